@@ -2,24 +2,40 @@
 # Installs the Debian packages that building and testing chatmind need, when
 # any is missing. Sourced by the other scripts; run as root to install.
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3)
-# The tests also build the Windows library and run it under Wine.
-chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# The tests also build the Windows library and run it under Wine, the 32-bit
+# library under the 32-bit Wine loader of the i386 architecture.
+chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 # Fuzzing needs clang and its libFuzzer runtime.
 chatmind_fuzz_packages=(clang-14 libclang-rt-14-dev)
 
-# Usage: chatmind_install_dependencies PACKAGE...
+# Usage: chatmind_install_dependencies PACKAGE...; a PACKAGE:ARCH of another
+# architecture has that architecture added to dpkg first.
 chatmind_install_dependencies() {
-  local missing=() package
+  local missing=() architectures=() package architecture
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  for package in "${missing[@]}"; do
+    [[ "$package" == *:* ]] || continue
+    architecture="${package#*:}"
+    [ "$architecture" = "$(dpkg --print-architecture)" ] ||
+      dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      architectures+=("$architecture")
+  done
   if [ "$(id -u)" -ne 0 ]; then
     echo "chatmind needs these packages: ${missing[*]}" >&2
-    echo "install them with: sudo apt-get install ${missing[*]}" >&2
+    for architecture in "${architectures[@]}"; do
+      echo "enable their architecture with: sudo dpkg --add-architecture $architecture" >&2
+    done
+    echo "install them with: sudo apt-get update && sudo apt-get install ${missing[*]}" >&2
     return 1
   fi
+  for architecture in "${architectures[@]}"; do
+    echo "Adding the $architecture architecture" >&2
+    dpkg --add-architecture "$architecture" || return 1
+  done
   echo "Installing ${missing[*]}" >&2
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends "${missing[@]}" >&2

@@ -1,17 +1,20 @@
 # Builds chatmind.dll for 32-bit x86 and for x86-64 with MinGW-w64, in
 # subdirectories of this build, and checks both: the export tables and the
-# imports, the 32-bit calling convention, and the x86-64 library in the
-# Windows host under Wine. This machine runs no 32-bit programs, so the
-# 32-bit library is only checked from its file.
+# imports, the 32-bit calling convention in the code, and each library in the
+# Windows host of its architecture under Wine, the 32-bit one under the 32-bit
+# Wine loader.
 find_program(CHATMIND_MINGW_I686 i686-w64-mingw32-g++)
 find_program(CHATMIND_MINGW_X86_64 x86_64-w64-mingw32-g++)
 find_program(CHATMIND_OBJDUMP_I686 i686-w64-mingw32-objdump)
 find_program(CHATMIND_OBJDUMP_X86_64 x86_64-w64-mingw32-objdump)
 # Debian keeps the wine64 loader out of PATH; newer Wine has one loader, wine.
-find_program(CHATMIND_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(CHATMIND_WINE_X86_64 NAMES wine64 wine PATHS /usr/lib/wine)
+# Debian's 32-bit loader (package wine32:i386) is out of PATH too; the wine in
+# PATH is a script that falls back to the 64-bit loader when it is missing.
+find_program(CHATMIND_WINE_I686 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(CHATMIND_WINESERVER wineserver)
 set(windows_tools CHATMIND_MINGW_I686 CHATMIND_MINGW_X86_64 CHATMIND_OBJDUMP_I686
-    CHATMIND_OBJDUMP_X86_64 CHATMIND_WINE CHATMIND_WINESERVER)
+    CHATMIND_OBJDUMP_X86_64 CHATMIND_WINE_I686 CHATMIND_WINE_X86_64 CHATMIND_WINESERVER)
 set(windows_tools_found ON)
 foreach(tool IN LISTS windows_tools)
   if(NOT ${tool})
@@ -25,8 +28,8 @@ if(NOT CHATMIND_WINDOWS_CHECKS)
   return()
 endif()
 if(NOT windows_tools_found)
-  message(FATAL_ERROR "CHATMIND_WINDOWS_CHECKS needs MinGW-w64 for i686 and x86-64 and Wine; "
-                      "scripts/dependencies.sh installs them")
+  message(FATAL_ERROR "CHATMIND_WINDOWS_CHECKS needs MinGW-w64 for i686 and x86-64 and Wine "
+                      "with its 32-bit and 64-bit loaders; scripts/dependencies.sh installs them")
 endif()
 
 foreach(arch i686 x86_64)
@@ -44,19 +47,22 @@ foreach(arch i686 x86_64)
 
   if(arch STREQUAL i686)
     set(stdcall ON)
+    set(wine_arch win32)
   else()
     set(stdcall OFF)
+    set(wine_arch win64)
   endif()
   add_test(NAME windows_library_${arch}
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CHATMIND_OBJDUMP_${tool_suffix}}
             -DLIBRARY=${windows_build}/chatmind.dll -DSTDCALL=${stdcall}
             -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
   set_tests_properties(windows_library_${arch} PROPERTIES FIXTURES_REQUIRED windows_${arch})
-endforeach()
 
-add_test(NAME windows_host_x86_64
-  COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE} -DWINESERVER=${CHATMIND_WINESERVER}
-          -DLIBRARY=${CMAKE_BINARY_DIR}/windows-x86_64/chatmind.dll
-          -DHOST=${CMAKE_BINARY_DIR}/windows-x86_64/tests/windows/chatmind_windows_host.exe
-          -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
-set_tests_properties(windows_host_x86_64 PROPERTIES FIXTURES_REQUIRED windows_x86_64 TIMEOUT 600)
+  add_test(NAME windows_host_${arch}
+    COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE_${tool_suffix}} -DWINEARCH=${wine_arch}
+            -DWINESERVER=${CHATMIND_WINESERVER} -DLIBRARY=${windows_build}/chatmind.dll
+            -DHOST=${windows_build}/tests/windows/chatmind_windows_host.exe
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
+  set_tests_properties(windows_host_${arch} PROPERTIES
+    FIXTURES_REQUIRED windows_${arch} TIMEOUT 600)
+endforeach()

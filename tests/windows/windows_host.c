@@ -4,11 +4,13 @@
  * the Windows directory and not from beside the library, that mind files
  * held open elsewhere are neither loaded nor saved over, that a save clears
  * away what a killed one left, and that the library starts afresh after an
- * unload.
+ * unload. The 32-bit build also checks that each function removes its own
+ * argument from the stack, as the hosts of the 32-bit library expect.
  * Usage: run in a scratch directory holding chatmind.dll, for it writes
  * files there and chatmind.INI in the Windows directory. */
 #include <windows.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -52,6 +54,49 @@ static void NoOtherExports(HMODULE library) {
   }
   CHECK(GetProcAddress(library, MAKEINTRESOURCEA(4)) == NULL);
 }
+
+#ifdef __i386__
+/* Calls `function`, named `name`, the way a 32-bit host does: pushes
+ * `argument` and calls, trusting the function to remove it. Fails the check
+ * when the stack pointer after the call is not where it was before the push,
+ * and returns what the function returned. */
+static uintptr_t CallLikeHost(const char* name, AnyFunction function, const char* argument) {
+  uintptr_t result;
+  intptr_t left;
+  /* The stack pointer is kept in ESI, which the callee preserves, and put
+   * back afterwards whatever the callee did, so that the host goes on. */
+  __asm__ volatile(
+      "movl %%esp, %%esi\n\t"
+      "pushl %[argument]\n\t"
+      "call *%[function]\n\t"
+      "movl %%esi, %%ecx\n\t"
+      "subl %%esp, %%ecx\n\t"
+      "movl %%esi, %%esp"
+      : "=a"(result), "=c"(left)
+      : [function] "r"(function), [argument] "r"(argument)
+      : "edx", "esi", "memory", "cc");
+  if (left != 0) {
+    fprintf(stderr, "%s left %ld bytes on the stack; it must remove its argument itself\n", name,
+            (long)left);
+    ++failures;
+  }
+  return result;
+}
+
+/* Each function removes its argument, and reads the one it was given. */
+static void CalleeRemovesArgument(const struct Functions* functions) {
+  static const char kMind[] = "Hi!\r\nHello.\r\n";
+  WriteBytes("stack.mind", kMind, sizeof kMind - 1);
+  CHECK((int)CallLikeHost(CHATMIND_LOAD_MIND_NAME, (AnyFunction)functions->load_mind,
+                          "stack.mind") == -1);
+  const char* reply = (const char*)CallLikeHost(CHATMIND_GET_REPLY_TO_NAME,
+                                                (AnyFunction)functions->get_reply_to, "Hi!");
+  CHECK(strcmp(reply, "Hello.") == 0);
+  CHECK((int)CallLikeHost(CHATMIND_SAVE_MIND_NAME, (AnyFunction)functions->save_mind,
+                          "stack.mind") == -1);
+  remove("stack.mind");
+}
+#endif
 
 /* Where the profile functions look for a settings file named without
  * directory. */
@@ -153,7 +198,19 @@ int main(void) {
   char windows_settings[MAX_PATH];
   WindowsSettingsPath(windows_settings, sizeof windows_settings);
   struct Functions functions;
-  HMODULE library = Open(&functions);
+  HMODULE library;
+#ifdef __i386__
+  /* Every other call trusts the functions to remove their argument; one that
+   * did not would leave the host's stack unbalanced, so stop here. */
+  library = Open(&functions);
+  CalleeRemovesArgument(&functions);
+  CHECK(FreeLibrary(library));
+  if (failures) {
+    fprintf(stderr, "%d checks failed\n", failures);
+    return 1;
+  }
+#endif
+  library = Open(&functions);
   NoOtherExports(library);
   Conversation(&functions, windows_settings);
   FilesInUse(&functions);
