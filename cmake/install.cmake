@@ -9,9 +9,7 @@ target_include_directories(chatmind PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_I
 target_include_directories(chatmind_engine INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(chatmind_engine PROPERTIES EXPORT_NAME engine)
 
-# chatmind::engine is a static library, so the subsystem libraries it is
-# made of are installed with it.
-install(TARGETS chatmind chatmind_engine chatmind_reply chatmind_mind chatmind_text
+install(TARGETS chatmind chatmind_engine
   EXPORT chatmindTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

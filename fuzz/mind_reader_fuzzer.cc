@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "mind/mind.h"
+#include "mind/knowledge.h"
+#include "mind/mind_lists.h"
 #include "mind/mind_reader.h"
 #include "mind/mind_writer.h"
 #include "support/test_support.h"
@@ -19,18 +20,18 @@ namespace {
 
 constexpr std::size_t kMaxInputSize = 1 << 16;
 
-std::string Records(const Mind& mind) {
+std::string Saved(const MindLists& lists) {
   test::StringSink sink;
-  WriteMindRecords(mind, sink);
+  WriteSavedMind(lists, {}, sink);
   return sink.bytes();
 }
 
 // The index as (sentence, position) pairs in a fixed order: a save keeps
 // the entries' texts and renumbers them, but need not keep their order.
-std::vector<std::tuple<std::string_view, std::size_t>> IndexOf(const Mind& mind) {
+std::vector<std::tuple<std::string_view, std::size_t>> IndexOf(const MindLists& lists) {
   std::vector<std::tuple<std::string_view, std::size_t>> entries;
-  for (const IndexEntry& entry : mind.SentenceIndex) {
-    Check(entry.position < mind.PhraseKeys.size(), "an index entry names an existing pair");
+  for (const IndexEntry& entry : lists.SentenceIndex()) {
+    Check(entry.position < lists.PhraseKeys().size(), "an index entry names an existing pair");
     entries.emplace_back(entry.sentence, entry.position);
   }
   std::sort(entries.begin(), entries.end());
@@ -44,18 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace chatmind;
   using fuzz::Check;
   if (size > fuzz::kMaxInputSize) return 0;
-  Mind loaded;
-  AppendMindContent(loaded, std::string(reinterpret_cast<const char*>(data), size));
-  ReorderForSave(loaded);
-  const std::string saved = fuzz::Records(loaded);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const MindLists loaded = ReadMindContent(bytes);
+  const std::string saved = fuzz::Saved(loaded);
+  MindLists reordered = loaded;
+  ReorderForSave(reordered);
 
-  Mind reloaded;
-  AppendMindContent(reloaded, saved);
-  for (TextList Mind::*list : kFileBackedLists) {
-    Check(reloaded.*list == loaded.*list, "a saved list loads back as it was");
+  const MindLists reloaded = ReadMindContent(saved);
+  for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+    Check(reloaded[static_cast<ListName>(l)] == reordered[static_cast<ListName>(l)],
+          "a saved list loads back as the save ordered it");
   }
-  Check(reloaded.PhraseKeys.size() == reloaded.PhraseReplies.size(), "keys and replies pair up");
-  Check(fuzz::IndexOf(reloaded) == fuzz::IndexOf(loaded), "a saved index loads back as it was");
-  Check(fuzz::Records(reloaded) == saved, "saving a loaded save writes the same bytes");
+  Check(reloaded.PhraseKeys().size() == reloaded.PhraseReplies().size(),
+        "keys and replies pair up");
+  Check(fuzz::IndexOf(reloaded) == fuzz::IndexOf(reordered),
+        "a saved index loads back as the save renumbered it");
+
+  Knowledge knowledge;
+  knowledge.Append(ReadMindContent(bytes));
+  test::StringSink sink;
+  knowledge.WriteSaved(0, sink);
+  Check(sink.bytes() == saved, "the knowledge saves what its lists save");
   return 0;
 }

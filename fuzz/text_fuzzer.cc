@@ -10,29 +10,42 @@
 #include <string_view>
 #include <vector>
 
+#include "chatmind/mind_format.hpp"
 #include "fuzz/fuzz_check.h"
+#include "mind/mind_lists.h"
+#include "mind/vocabulary.h"
+#include "reference/plain_text.h"
 #include "text/index_entry.h"
-#include "text/lowercase.h"
 #include "text/sentence_kind.h"
 #include "text/sentences.h"
-#include "text/string_list.h"
 #include "text/text_list.h"
 #include "text/words.h"
 
 namespace chatmind::fuzz {
 namespace {
 
+using reference::StringList;
+
 constexpr std::size_t kMaxInputSize = 1 << 12;
 
-bool IsWordByte(char c) {
+// The word bytes, stated again here on their own, so that the tokenizer is
+// checked against more than itself.
+bool IsWordByteOnItsOwn(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0xE0 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '\'';
 }
 
 StringList WordsOf(std::string_view text) {
   StringList words;
-  AppendWords(text, words);
+  reference::AppendWords(text, words);
   return words;
+}
+
+std::vector<std::string_view> SentencesOf(std::string_view text) {
+  std::vector<std::string_view> sentences;
+  SentenceScanner scanner(text);
+  for (std::string_view sentence; scanner.Next(sentence);) sentences.push_back(sentence);
+  return sentences;
 }
 
 void CheckWords(std::string_view text) {
@@ -46,16 +59,18 @@ void CheckWords(std::string_view text) {
   for (const std::string& word : words) {
     Check(!word.empty() && word != "-" && word != "'", "a word is more than a lone mark");
     for (const char c : word) {
-      Check(IsWordByte(c) && LowercaseByte(c) == c, "a word holds lowercase word bytes only");
+      Check(IsWordByteOnItsOwn(c) && LowercaseByte(c) == c,
+            "a word holds lowercase word bytes only");
     }
   }
 }
 
 void CheckNumbers(std::uint64_t number) {
   const auto value = static_cast<std::int32_t>(number);
-  Check(TextToNumber(NumberToText(value)) == value, "a number reads back from its text");
+  Check(reference::TextToNumber(reference::NumberToText(value)) == value,
+        "a number reads back from its text");
   const auto position = static_cast<std::size_t>(number);
-  const std::string text = NumberToText(static_cast<std::int64_t>(position >> 1));
+  const std::string text = reference::NumberToText(static_cast<std::int64_t>(position >> 1));
   Check(PositionWordValue(text) == position >> 1, "a position word reads back");
   Check(!PositionWordValue("0" + text), "a leading zero makes no position word");
 }
@@ -76,7 +91,7 @@ void CheckSentences(std::string_view text, const std::vector<std::string_view>& 
     }
   }
   StringList copies;
-  SplitSentences(text, copies);
+  reference::SplitSentences(text, copies);
   Check(copies.size() == sentences.size(), "SplitSentences finds the same sentences");
   for (std::size_t i = 0; i < copies.size(); ++i) {
     Check(copies[i] == sentences[i], "SplitSentences copies the same sentences");
@@ -87,13 +102,12 @@ void CheckSentences(std::string_view text, const std::vector<std::string_view>& 
 // then its position as the last word.
 void CheckIndexEntry(std::string_view sentence, std::size_t position) {
   const std::string entry = MakeIndexEntry(sentence, position);
-  std::vector<std::string_view> entry_sentences;
-  AppendSentences(entry, entry_sentences);
+  const std::vector<std::string_view> entry_sentences = SentencesOf(entry);
   Check(entry_sentences.size() == 1 && entry_sentences[0] == entry,
         "an index entry is one sentence");
   Check(entry.back() == sentence.back(), "an index entry keeps the sentence's terminator");
   StringList expected = WordsOf(sentence);
-  expected.push_back(NumberToText(static_cast<std::int64_t>(position)));
+  expected.push_back(reference::NumberToText(static_cast<std::int64_t>(position)));
   const StringList words = WordsOf(entry);
   Check(words == expected, "an entry's words are the sentence's and then its position");
   Check(PositionWordValue(words.back()) == position, "an entry's last word is its position");
@@ -101,14 +115,24 @@ void CheckIndexEntry(std::string_view sentence, std::size_t position) {
 
 void CheckKind(std::string_view sentence, const TextList& question_words) {
   StringList words;
-  const SentenceKind kind = ClassifySentence(sentence, question_words, words);
+  const SentenceKind kind = reference::ClassifySentence(sentence, question_words, words);
+  MindLists lists;
+  lists[ListName::kQuestionWords] = question_words;
+  Vocabulary vocabulary;
+  vocabulary.Update(lists);
+  std::vector<std::uint32_t> ids;
+  Check(vocabulary.AddWords(sentence, ids).Kind() == kind,
+        "the shipped vocabulary finds the same kind");
   const int value = static_cast<int>(kind);
   Check(words == WordsOf(sentence), "classifying finds the sentence's words");
-  Check((value < 0) == (FindString(kNegationWord, words) >= 0), "negated when it holds «не»");
+  Check((value < 0) == (reference::FindString(kNegationWord, words) >= 0),
+        "negated when it holds «не»");
   const bool question = !sentence.empty() && sentence.back() == '?';
   Check((value == 1 || value == -1) != question, "a question when it ends in '?'");
   bool has_question_word = false;
-  for (const std::string& word : words) has_question_word |= FindString(word, question_words) >= 0;
+  for (const std::string& word : words) {
+    has_question_word |= reference::FindString(word, question_words) >= 0;
+  }
   Check((value == 3 || value == -3) == (question && has_question_word),
         "a question word makes its own kind");
 }
@@ -124,16 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 8, size - 8);
 
   fuzz::CheckNumbers(number);
-  TextToNumber(text);
+  reference::TextToNumber(text);
   fuzz::CheckWords(text);
-  const StringList words = fuzz::WordsOf(text);
+  const reference::StringList words = fuzz::WordsOf(text);
   // The text's first word is a question word, so that every kind occurs.
   TextList question_words;
   if (!words.empty()) question_words.push_back(words.front());
   fuzz::CheckKind(text, question_words);
 
-  std::vector<std::string_view> sentences;
-  AppendSentences(text, sentences);
+  const std::vector<std::string_view> sentences = fuzz::SentencesOf(text);
   fuzz::CheckSentences(text, sentences);
   for (std::string_view sentence : sentences) {
     fuzz::CheckIndexEntry(sentence, static_cast<std::size_t>(number >> 1));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mind/mind_reader.h"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -12,13 +11,10 @@ using test::StrategyCase;
 using test::W;
 
 // Rules of kinds 2, 1 and 1; «ты», «я», «а» ignored, «как» a question word.
-Mind ExampleMind(std::string_view ignored_you) {
-  Mind mind;
-  AppendMindContent(
-      mind, test::MindFile({" {а ты?}", "А что я?", " {я сам.}", "Расскажи о себе.", " {ты.}",
-                            "Почему я?", " <IGNORED>", ignored_you, " <IGNORED>", "я", " <IGNORED>",
-                            "а", " <QUESTION>", "как"}));
-  return mind;
+MindLists ExampleMind(std::string_view ignored_you) {
+  return test::ListsOf({" {а ты?}", "А что я?", " {я сам.}", "Расскажи о себе.", " {ты.}",
+                        "Почему я?", " <IGNORED>", ignored_you, " <IGNORED>", "я", " <IGNORED>",
+                        "а", " <QUESTION>", "как"});
 }
 
 TEST(MatchBraceRulesTest, Table) {
@@ -33,12 +29,11 @@ TEST(MatchBraceRulesTest, Table) {
       {"the last sentence first", W("Я устал. Ты?"), {}, W("А что я?")},
       {"then the one before", W("Я устал. Ты?"), {W("А что я?")}, W("Расскажи о себе.")},
   };
-  test::ExpectStrategyReplies(&Matcher::MatchBraceRules, ExampleMind("ты"), cases);
+  test::ExpectStrategyReplies(test::kBraceRules, ExampleMind("ты"), cases);
 }
 
 TEST(MatchBraceRulesTest, IgnoredWordsAreComparedAsStored) {
-  const Mind mind = ExampleMind("Ты");
-  EXPECT_EQ(test::AskBothMatchers(&Matcher::MatchBraceRules, mind, W("Ты и я.")),
+  EXPECT_EQ(test::AskBoth(test::kBraceRules, ExampleMind("Ты"), {}, W("Ты и я.")),
             W("Расскажи о себе."));
 }
 
@@ -48,8 +43,7 @@ TEST(MatchBraceRulesTest, AKeyNeedsATerminatorToHaveAWord) {
       {"with a terminator it has one", W(" {как?}"), W("Как дела?"), "r"},
       {"an empty key never answers", " {}", W("Как."), ""},
   };
-  test::ExpectSingleRuleReplies(&Matcher::MatchBraceRules, test::MindFile({" <IGNORED>", "как"}),
-                                cases);
+  test::ExpectSingleRuleReplies(test::kBraceRules, test::MindFile({" <IGNORED>", "как"}), cases);
 }
 
 }  // namespace

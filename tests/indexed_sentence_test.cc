@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mind/mind_reader.h"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -12,21 +11,19 @@ using test::StrategyCase;
 using test::W;
 
 // Index: «Как твои дела 0?», «Привет 0!», «Ты любишь музыку 1?».
-Mind ExampleMind() {
-  Mind mind;
-  AppendMindContent(mind, test::MindFile({
-                              "Привет! Как твои дела?",
-                              "Спасибо, хорошо.",
-                              "Ты любишь музыку?",
-                              "Очень люблю.",
-                              " <QUESTION>",
-                              "как",
-                              " <IGNORED>",
-                              "а",
-                              " <IGNORED>",
-                              "у",
-                          }));
-  return mind;
+MindLists ExampleMind() {
+  return test::ListsOf({
+      "Привет! Как твои дела?",
+      "Спасибо, хорошо.",
+      "Ты любишь музыку?",
+      "Очень люблю.",
+      " <QUESTION>",
+      "как",
+      " <IGNORED>",
+      "а",
+      " <IGNORED>",
+      "у",
+  });
 }
 
 TEST(MatchIndexedSentenceTest, Table) {
@@ -47,29 +44,27 @@ TEST(MatchIndexedSentenceTest, Table) {
       {"capitals are folded on both sides", W("ТЫ ЛЮБИШЬ?"), {}, kLove},
       {"no sentence at all", "?", {}, ""},
   };
-  test::ExpectStrategyReplies(&Matcher::MatchIndexedSentence, ExampleMind(), cases);
+  test::ExpectStrategyReplies(test::kIndexedSentence, ExampleMind(), cases);
 }
 
 TEST(MatchIndexedSentenceTest, EntriesAnswerInIndexOrder) {
-  Mind mind;
-  AppendMindContent(mind, test::MindFile({"red green.", "first", "green red.", "second"}));
-  EXPECT_EQ(test::AskBothMatchers(&Matcher::MatchIndexedSentence, mind, "green red."), "first");
-  mind.ReplyHistory = {"first"};
-  EXPECT_EQ(test::AskBothMatchers(&Matcher::MatchIndexedSentence, mind, "green red."), "second");
+  const MindLists lists = test::ListsOf({"red green.", "first", "green red.", "second"});
+  EXPECT_EQ(test::AskBoth(test::kIndexedSentence, lists, {}, "green red."), "first");
+  EXPECT_EQ(test::AskBoth(test::kIndexedSentence, lists, {"first"}, "green red."), "second");
 }
 
 TEST(MatchIndexedSentenceTest, KeysWithoutTerminatorAreNotIndexed) {
-  Mind mind;
-  AppendMindContent(mind, test::MindFile({"red green", "reply"}));
-  EXPECT_EQ(test::AskBothMatchers(&Matcher::MatchIndexedSentence, mind, "red green."), "");
+  EXPECT_EQ(test::AskBoth(test::kIndexedSentence, test::ListsOf({"red green", "reply"}), {},
+                          "red green."),
+            "");
 }
 
 TEST(MatchIndexedSentenceTest, PositionOutsideThePairsAnswersNothing) {
-  Mind mind;
-  mind.PhraseKeys = {"a b.", "c d."};
-  mind.PhraseReplies = {"ab", "cd"};
-  mind.SentenceIndex = {{"a b.", 2}, {"a b.", SIZE_MAX}, {"a b.", 0}};
-  EXPECT_EQ(test::AskBothMatchers(&Matcher::MatchIndexedSentence, mind, "a b."), "ab");
+  MindLists lists;
+  lists[ListName::kPhraseKeys] = {"a b.", "c d."};
+  lists[ListName::kPhraseReplies] = {"ab", "cd"};
+  lists.SentenceIndex() = {{"a b.", 2}, {"a b.", SIZE_MAX}, {"a b.", 0}};
+  EXPECT_EQ(test::AskBoth(test::kIndexedSentence, lists, {}, "a b."), "ab");
 }
 
 }  // namespace

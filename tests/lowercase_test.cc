@@ -1,4 +1,4 @@
-#include "text/lowercase.h"
+#include "chatmind/mind_format.hpp"
 
 #include <gtest/gtest.h>
 

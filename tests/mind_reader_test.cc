@@ -12,17 +12,14 @@ using test::TempDir;
 using test::W;
 using test::WriteBytes;
 
-Mind Loaded(std::string_view content) {
-  Mind mind;
-  AppendMindContent(mind, std::string(content));
-  return mind;
-}
+MindLists Loaded(std::string_view content) { return ReadMindContent(std::string(content)); }
 
 // Every list a load fills, for comparing whole minds.
-std::vector<StringList> LoadedLists(const Mind& mind) {
-  std::vector<StringList> lists;
-  for (TextList Mind::*list : kFileBackedLists) {
-    lists.emplace_back((mind.*list).begin(), (mind.*list).end());
+std::vector<test::Texts> LoadedLists(const MindLists& mind) {
+  std::vector<test::Texts> lists;
+  for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+    const TextList& list = mind[static_cast<ListName>(l)];
+    lists.emplace_back(list.begin(), list.end());
   }
   lists.push_back(test::EntryTexts(mind));
   return lists;
@@ -35,21 +32,21 @@ const std::string kNineteenLines =
               " <INITIAL>", "Расскажи о себе.", "Кто ты?"});
 
 TEST(MindReaderTest, WorkedExampleOfNineteenLines) {
-  const Mind mind = Loaded(kNineteenLines);
-  EXPECT_EQ(mind.PhraseKeys, (TextList{W("Привет!"), W("Как дела? Что нового?")}));
-  EXPECT_EQ(mind.PhraseReplies, (TextList{W("Здравствуй!"), W("Всё хорошо.")}));
+  const MindLists mind = Loaded(kNineteenLines);
+  EXPECT_EQ(mind.PhraseKeys(), (TextList{W("Привет!"), W("Как дела? Что нового?")}));
+  EXPECT_EQ(mind.PhraseReplies(), (TextList{W("Здравствуй!"), W("Всё хорошо.")}));
   EXPECT_EQ(test::EntryTexts(mind),
-            (StringList{W("Привет 0!"), W("Что нового 1?"), W("Как дела 1?")}));
-  EXPECT_EQ(mind.ParenKeys, TextList{W("погода")});
-  EXPECT_EQ(mind.ParenReplies, TextList{W("Погода сегодня хорошая.")});
-  EXPECT_EQ(mind.BraceKeys, TextList{W("как")});
-  EXPECT_EQ(mind.BraceReplies, TextList{W("Не знаю как.")});
-  EXPECT_EQ(mind.QuestionWords, TextList{W("как")});
-  EXPECT_EQ(mind.EscapePhrases, TextList{W("Давай о другом.")});
-  EXPECT_EQ(mind.InitialPhrases, TextList{W("Расскажи о себе.")});
-  for (const TextList* empty : {&mind.BarKeys, &mind.BarReplies, &mind.BracketKeys,
-                                &mind.BracketReplies, &mind.IgnoredWords}) {
-    EXPECT_TRUE(empty->empty());
+            (test::Texts{W("Привет 0!"), W("Что нового 1?"), W("Как дела 1?")}));
+  EXPECT_EQ(mind.ParenKeys(), TextList{W("погода")});
+  EXPECT_EQ(mind.ParenReplies(), TextList{W("Погода сегодня хорошая.")});
+  EXPECT_EQ(mind.BraceKeys(), TextList{W("как")});
+  EXPECT_EQ(mind.BraceReplies(), TextList{W("Не знаю как.")});
+  EXPECT_EQ(mind.QuestionWords(), TextList{W("как")});
+  EXPECT_EQ(mind.EscapePhrases(), TextList{W("Давай о другом.")});
+  EXPECT_EQ(mind.InitialPhrases(), TextList{W("Расскажи о себе.")});
+  for (const ListName empty : {ListName::kBarKeys, ListName::kBarReplies, ListName::kBracketKeys,
+                               ListName::kBracketReplies, ListName::kIgnoredWords}) {
+    EXPECT_TRUE(mind[empty].empty());
   }
 }
 
@@ -57,7 +54,7 @@ TEST(MindReaderTest, TagLinesOnDiskAreExactBytes) {
   const std::string bytes(
       "\x20\x3C\x51\x55\x45\x53\x54\x49\x4F\x4E\x3E\x0D\x0A\xEA\xE0\xEA\x0D\x0A");
   EXPECT_EQ(MindFile({" <QUESTION>", "как"}), bytes);
-  EXPECT_EQ(Loaded(bytes).QuestionWords, TextList{W("как")});
+  EXPECT_EQ(Loaded(bytes).QuestionWords(), TextList{W("как")});
 }
 
 TEST(MindReaderTest, LineEndsDoNotChangeWhatIsRead) {
@@ -104,77 +101,85 @@ TEST(MindReaderTest, LinesAndRecordPairing) {
       {"a value is stored as read", "k\n (a)\n", {"k"}, {" (a)"}},
   };
   for (const LineCase& c : cases) {
-    const Mind mind = Loaded(c.content);
-    EXPECT_EQ(mind.PhraseKeys, c.keys) << c.name;
-    EXPECT_EQ(mind.PhraseReplies, c.replies) << c.name;
+    const MindLists mind = Loaded(c.content);
+    EXPECT_EQ(mind.PhraseKeys(), c.keys) << c.name;
+    EXPECT_EQ(mind.PhraseReplies(), c.replies) << c.name;
   }
 }
 
 struct BracketCase {
   const char* name;
   std::string key_line;
-  TextList Mind::*keys;
+  ListName keys;
   std::string inner_key;
 };
 
 TEST(MindReaderTest, BracketedForms) {
   const BracketCase cases[] = {
-      {"paren", " (a b?)", &Mind::ParenKeys, "a b?"},
-      {"closers inside", " (a)b)", &Mind::ParenKeys, "a)b"},
-      {"inner spaces stay", W(" ( погода )"), &Mind::ParenKeys, W(" погода ")},
-      {"empty paren", " ()", &Mind::ParenKeys, ""},
-      {"bar", " |x|", &Mind::BarKeys, "x"},
-      {"empty bar", " ||", &Mind::BarKeys, ""},
-      {"two-byte bar", " |", &Mind::BarKeys, ""},
-      {"brace", " {x.}", &Mind::BraceKeys, "x."},
-      {"empty brace", " {}", &Mind::BraceKeys, ""},
-      {"bracket", " [x]", &Mind::BracketKeys, "x"},
-      {"empty bracket", " []", &Mind::BracketKeys, ""},
+      {"paren", " (a b?)", ListName::kParenKeys, "a b?"},
+      {"closers inside", " (a)b)", ListName::kParenKeys, "a)b"},
+      {"inner spaces stay", W(" ( погода )"), ListName::kParenKeys, W(" погода ")},
+      {"empty paren", " ()", ListName::kParenKeys, ""},
+      {"bar", " |x|", ListName::kBarKeys, "x"},
+      {"empty bar", " ||", ListName::kBarKeys, ""},
+      {"two-byte bar", " |", ListName::kBarKeys, ""},
+      {"brace", " {x.}", ListName::kBraceKeys, "x."},
+      {"empty brace", " {}", ListName::kBraceKeys, ""},
+      {"bracket", " [x]", ListName::kBracketKeys, "x"},
+      {"empty bracket", " []", ListName::kBracketKeys, ""},
   };
   for (const BracketCase& c : cases) {
-    const Mind mind = Loaded(c.key_line + "\r\nreply\r\n");
-    EXPECT_EQ(mind.*c.keys, TextList{c.inner_key}) << c.name;
-    EXPECT_TRUE(mind.PhraseKeys.empty()) << c.name;
+    const MindLists mind = Loaded(c.key_line + "\r\nreply\r\n");
+    EXPECT_EQ(mind[c.keys], TextList{c.inner_key}) << c.name;
+    EXPECT_TRUE(mind.PhraseKeys().empty()) << c.name;
   }
-  const Mind paren = Loaded(" ()\nr\n");
-  EXPECT_EQ(paren.ParenReplies, TextList{"r"});
+  const MindLists paren = Loaded(" ()\nr\n");
+  EXPECT_EQ(paren.ParenReplies(), TextList{"r"});
 }
 
 TEST(MindReaderTest, KeyWithoutTerminatorGetsNoIndexEntry) {
-  const Mind mind = Loaded(MindFile({" (погода", "r", "Привет", "r"}));
-  EXPECT_EQ(mind.PhraseKeys, (TextList{W(" (погода"), W("Привет")}));
-  EXPECT_TRUE(mind.SentenceIndex.empty());
+  const MindLists mind = Loaded(MindFile({" (погода", "r", "Привет", "r"}));
+  EXPECT_EQ(mind.PhraseKeys(), (TextList{W(" (погода"), W("Привет")}));
+  EXPECT_TRUE(mind.SentenceIndex().empty());
 }
 
-TEST(MindReaderTest, PositionsContinueAfterWhatTheMindHolds) {
-  Mind mind;
-  AppendMindContent(mind, "a.\nx\nb.\nx\nc.\nx\n");
-  AppendMindContent(mind, MindFile({"Привет. Как дела?", "x", "Ок.", "y"}));
+TEST(MindReaderTest, PositionsCountFromTheFirstPairRead) {
+  EXPECT_EQ(test::EntryTexts(Loaded(MindFile({"Привет. Как дела?", "x", "Ок.", "y"}))),
+            (test::Texts{W("Как дела 0?"), W("Привет 0."), W("Ок 1.")}));
+  MindLists mind = Loaded("a.\nx\nb.\nx\nc.\nx\n");
+  mind.Append(Loaded(MindFile({"Привет. Как дела?", "x", "Ок.", "y"})));
   EXPECT_EQ(test::EntryTexts(mind),
-            (StringList{"a 0.", "b 1.", "c 2.", W("Как дела 3?"), W("Привет 3."), W("Ок 4.")}));
+            (test::Texts{"a 0.", "b 1.", "c 2.", W("Как дела 3?"), W("Привет 3."), W("Ок 4.")}));
 }
 
-TEST(LoadMindFileTest, ReadsFilesAndAppendsOnEveryLoad) {
+TEST(ReadMindFileTest, ReadsAFile) {
   TempDir dir;
   const std::string path = dir.Path("hello.mind");
   WriteBytes(path, "a.\r\nx\r\n <ESCAPE>\r\ne\r\n");
-  Mind mind;
-  ASSERT_TRUE(LoadMindFile(mind, path));
-  ASSERT_TRUE(LoadMindFile(mind, path));
-  EXPECT_EQ(mind.PhraseKeys, (TextList{"a.", "a."}));
-  EXPECT_EQ(mind.EscapePhrases, (TextList{"e", "e"}));
-  EXPECT_EQ(test::EntryTexts(mind), (StringList{"a 0.", "a 1."}));
+  MindLists mind;
+  ASSERT_FALSE(ReadMindFile(path, mind));
+  EXPECT_EQ(LoadedLists(mind), LoadedLists(Loaded("a.\r\nx\r\n <ESCAPE>\r\ne\r\n")));
 }
 
-TEST(LoadMindFileTest, FailuresLeaveTheMindUnchanged) {
+TEST(ReadMindFileTest, FailuresSayWhyAndLeaveTheListsAlone) {
   TempDir dir;
-  Mind mind;
-  AppendMindContent(mind, "a.\nx\n");
-  const auto before = LoadedLists(mind);
-  EXPECT_FALSE(LoadMindFile(mind, "")) << "empty path";
-  EXPECT_FALSE(LoadMindFile(mind, dir.Path("missing.mind")));
-  EXPECT_FALSE(LoadMindFile(mind, dir.Path(""))) << "a directory";
-  EXPECT_EQ(LoadedLists(mind), before);
+  const struct {
+    const char* name;
+    std::string path;
+    std::errc error;
+  } cases[] = {
+      {"a missing file", dir.Path("missing.mind"), std::errc::no_such_file_or_directory},
+      {"a directory", dir.Path(""), std::errc::is_a_directory},
+      {"a missing directory", dir.Path("missing/a.mind"), std::errc::no_such_file_or_directory},
+  };
+  for (const auto& c : cases) {
+    MindLists mind = Loaded("a.\nx\n");
+    const auto before = LoadedLists(mind);
+    ReadStep failed_at = ReadStep::kRead;
+    EXPECT_EQ(ReadMindFile(c.path, mind, &failed_at), c.error) << c.name;
+    EXPECT_EQ(failed_at, ReadStep::kOpen) << c.name;
+    EXPECT_EQ(LoadedLists(mind), before) << c.name;
+  }
 }
 
 }  // namespace

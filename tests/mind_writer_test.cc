@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "mind/knowledge.h"
+#include "mind/knowledge_file.h"
 #include "mind/mind_reader.h"
 #include "support/test_support.h"
 #include "text/index_entry.h"
@@ -27,10 +29,17 @@ using test::TempDir;
 using test::W;
 using test::WriteBytes;
 
-std::string Records(const Mind& mind) {
+std::string Saved(const MindLists& lists, ExtraPairs extra = {}) {
   StringSink sink;
-  EXPECT_TRUE(WriteMindRecords(mind, sink));
+  EXPECT_TRUE(WriteSavedMind(lists, extra, sink));
   return sink.bytes();
+}
+
+// A mind file of one list: `elements` after a tag.
+MindLists Tagged(std::initializer_list<std::string_view> elements) {
+  MindLists lists;
+  lists[ListName::kEscapePhrases] = elements;
+  return lists;
 }
 
 std::size_t FilesIn(const TempDir& dir) {
@@ -54,11 +63,11 @@ TEST(ReorderForSaveTest, Table) {
       {{"A", "B", "C", "D", "E"}, {"D", "B", "E", "C", "A"}},
   };
   for (const auto& c : cases) {
-    for (TextList Mind::*list : kFileBackedLists) {
-      Mind mind;
-      mind.*list = c.source;
-      ReorderForSave(mind);
-      EXPECT_EQ(mind.*list, c.target);
+    for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+      MindLists lists;
+      lists[static_cast<ListName>(l)] = c.source;
+      ReorderForSave(lists);
+      EXPECT_EQ(lists[static_cast<ListName>(l)], c.target);
     }
     for (std::size_t i = 0; i < c.source.size(); ++i) {
       EXPECT_EQ(SavedOrderSource(SavedOrderTarget(i, c.source.size()), c.source.size()), i);
@@ -67,150 +76,151 @@ TEST(ReorderForSaveTest, Table) {
 }
 
 TEST(ReorderForSaveTest, CyclesThroughOrders) {
-  Mind mind;
-  mind.InitialPhrases = {"A", "B", "C"};
-  ReorderForSave(mind);
-  EXPECT_EQ(mind.InitialPhrases, (TextList{"B", "C", "A"}));
-  ReorderForSave(mind);
-  EXPECT_EQ(mind.InitialPhrases, (TextList{"C", "A", "B"}));
+  MindLists lists;
+  lists[ListName::kInitialPhrases] = {"A", "B", "C"};
+  ReorderForSave(lists);
+  EXPECT_EQ(lists.InitialPhrases(), (TextList{"B", "C", "A"}));
+  ReorderForSave(lists);
+  EXPECT_EQ(lists.InitialPhrases(), (TextList{"C", "A", "B"}));
 }
 
 TEST(ReorderForSaveTest, IndexEntriesFollowTheirPairs) {
-  Mind mind;
-  AppendMindContent(mind, "a. b.\nx\nc 1.\ny\nd!\nz\ne?\nw\n");
-  ReorderForSave(mind);
-  ASSERT_EQ(mind.PhraseKeys, (TextList{"e?", "c 1.", "d!", "a. b."}));
-  EXPECT_EQ(test::EntryTexts(mind), (StringList{"b 3.", "a 3.", "c 1 1.", "d 2!", "e 0?"}));
+  MindLists lists = ReadMindContent("a. b.\nx\nc 1.\ny\nd!\nz\ne?\nw\n");
+  ReorderForSave(lists);
+  ASSERT_EQ(lists.PhraseKeys(), (TextList{"e?", "c 1.", "d!", "a. b."}));
+  EXPECT_EQ(test::EntryTexts(lists), (test::Texts{"b 3.", "a 3.", "c 1 1.", "d 2!", "e 0?"}));
 }
 
-TEST(WriteMindRecordsTest, SectionOrderAndTagPerElement) {
-  Mind mind;
-  mind.PhraseKeys = {"b", "c"};
-  mind.PhraseReplies = {"2", "3"};
-  mind.BracketKeys = {""};
-  mind.BracketReplies = {"k"};
-  mind.BarKeys = {""};
-  mind.BarReplies = {"j"};
-  mind.BraceKeys = {""};
-  mind.BraceReplies = {"i"};
-  mind.ParenKeys = {""};
-  mind.ParenReplies = {"h"};
-  mind.InitialPhrases = {"g"};
-  mind.EscapePhrases = {"f"};
-  mind.IgnoredWords = {"e"};
-  mind.QuestionWords = {W("что"), W("как")};
-  EXPECT_EQ(Records(mind), MindFile({"b",           "2",   "c",           "3",   " ()",        "h",
-                                     " ||",         "j",   " {}",         "i",   " []",        "k",
-                                     " <QUESTION>", "что", " <QUESTION>", "как", " <IGNORED>", "e",
-                                     " <ESCAPE>",   "f",   " <INITIAL>",  "g"}));
+TEST(WriteSavedMindTest, SectionOrderAndTagPerElement) {
+  MindLists lists;
+  lists[ListName::kPhraseKeys] = {"c", "b"};
+  lists[ListName::kPhraseReplies] = {"3", "2"};
+  lists[ListName::kBracketKeys] = {""};
+  lists[ListName::kBracketReplies] = {"k"};
+  lists[ListName::kBarKeys] = {""};
+  lists[ListName::kBarReplies] = {"j"};
+  lists[ListName::kBraceKeys] = {""};
+  lists[ListName::kBraceReplies] = {"i"};
+  lists[ListName::kParenKeys] = {""};
+  lists[ListName::kParenReplies] = {"h"};
+  lists[ListName::kInitialPhrases] = {"g"};
+  lists[ListName::kEscapePhrases] = {"f"};
+  lists[ListName::kIgnoredWords] = {"e"};
+  lists[ListName::kQuestionWords] = {W("как"), W("что")};
+  EXPECT_EQ(Saved(lists), MindFile({"b",           "2",   "c",           "3",   " ()",        "h",
+                                    " ||",         "j",   " {}",         "i",   " []",        "k",
+                                    " <QUESTION>", "что", " <QUESTION>", "как", " <IGNORED>", "e",
+                                    " <ESCAPE>",   "f",   " <INITIAL>",  "g"}));
 }
 
-TEST(WriteMindRecordsTest, ExactBytes) {
-  Mind mind;
-  mind.PhraseKeys = {W("Привет!")};
-  mind.PhraseReplies = {W("Здравствуй!")};
-  mind.QuestionWords = {W("как")};
-  EXPECT_EQ(Records(mind),
+TEST(WriteSavedMindTest, ExactBytes) {
+  MindLists lists;
+  lists[ListName::kPhraseKeys] = {W("Привет!")};
+  lists[ListName::kPhraseReplies] = {W("Здравствуй!")};
+  lists[ListName::kQuestionWords] = {W("как")};
+  EXPECT_EQ(Saved(lists),
             "\xCF\xF0\xE8\xE2\xE5\xF2\x21\x0D\x0A\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9\x21\x0D"
             "\x0A\x20\x3C\x51\x55\x45\x53\x54\x49\x4F\x4E\x3E\x0D\x0A\xEA\xE0\xEA\x0D\x0A");
 }
 
-TEST(WriteMindRecordsTest, BytesTheFormatCannotCarryBecomeSpaces) {
-  Mind mind;
-  mind.PhraseKeys = {
+TEST(WriteSavedMindTest, BytesTheFormatCannotCarryBecomeSpaces) {
+  MindLists lists;
+  lists[ListName::kPhraseKeys] = {
       "a\nb\x1a"
       "c."};
-  mind.PhraseReplies = {"lone\rCR"};
-  EXPECT_EQ(Records(mind), "a b c.\r\nlone\rCR\r\n");
+  lists[ListName::kPhraseReplies] = {"lone\rCR"};
+  EXPECT_EQ(Saved(lists), "a b c.\r\nlone\rCR\r\n");
 }
 
-class SaveMindFileTest : public ::testing::Test {
+TEST(WriteSavedMindTest, ExtraPairsAreOrderedAsIfAppended) {
+  MindLists lists;
+  lists[ListName::kPhraseKeys] = {"a", "b"};
+  lists[ListName::kPhraseReplies] = {"1", "2"};
+  const std::vector<std::string_view> keys = {"c"};
+  const std::vector<std::string_view> replies = {"3"};
+  EXPECT_EQ(Saved(lists, {keys, replies}), MindFile({"b", "2", "c", "3", "a", "1"}));
+}
+
+class SaveAndUnloadTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.Path("out.mind"); }
+  // Saves a knowledge of `lists`; true when the file was written.
+  static bool Save(MindLists lists, const std::string& path) {
+    Knowledge knowledge;
+    knowledge.Append(std::move(lists));
+    return !SaveAndUnload(knowledge, path);
+  }
   TempDir dir_;
 };
 
-TEST_F(SaveMindFileTest, WorkedExampleWritesFourteenLinesAndUnloads) {
-  Mind mind;
-  AppendMindContent(
-      mind, MindFile({"Привет!", "Здравствуй!", "Как дела? Что нового?", "Всё хорошо.", " (погода)",
-                      "Погода сегодня хорошая.", " {как}", "Не знаю как.", " <QUESTION>", "как",
-                      " <THOUGHT>", "Это забудется.", "", "Пока!", " <ESCAPE>", "Давай о другом.",
-                      " <INITIAL>", "Расскажи о себе.", "Кто ты?"}));
-  mind.ReplyHistory = {"r"};
-  mind.LastReply = "r";
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+TEST_F(SaveAndUnloadTest, WorkedExampleWritesFourteenLinesAndUnloads) {
+  Knowledge knowledge;
+  knowledge.Append(ReadMindContent(
+      MindFile({"Привет!", "Здравствуй!", "Как дела? Что нового?", "Всё хорошо.", " (погода)",
+                "Погода сегодня хорошая.", " {как}", "Не знаю как.", " <QUESTION>", "как",
+                " <THOUGHT>", "Это забудется.", "", "Пока!", " <ESCAPE>", "Давай о другом.",
+                " <INITIAL>", "Расскажи о себе.", "Кто ты?"})));
+  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
   EXPECT_EQ(ReadBytes(Path()),
             MindFile({"Как дела? Что нового?", "Всё хорошо.", "Привет!", "Здравствуй!", " (погода)",
                       "Погода сегодня хорошая.", " {как}", "Не знаю как.", " <QUESTION>", "как",
                       " <ESCAPE>", "Давай о другом.", " <INITIAL>", "Расскажи о себе."}));
-  for (TextList Mind::*list : kFileBackedLists) EXPECT_TRUE((mind.*list).empty());
-  EXPECT_TRUE(mind.SentenceIndex.empty());
-  EXPECT_EQ(test::Replies(mind.ReplyHistory), StringList{"r"});
-  EXPECT_EQ(mind.LastReply, "r");
+  EXPECT_EQ(knowledge.lists(), MindLists());
 }
 
-TEST_F(SaveMindFileTest, PairsAreWrittenInSavedOrder) {
-  Mind mind;
-  mind.PhraseKeys = {"a", "b", "c"};
-  mind.PhraseReplies = {"1", "2", "3"};
-  mind.QuestionWords = {W("как"), W("что")};
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+TEST_F(SaveAndUnloadTest, PairsAreWrittenInSavedOrderLearnedOnesAmongThem) {
+  Knowledge knowledge;
+  knowledge.Append(
+      ReadMindContent(MindFile({"a", "1", "b", "2", " <QUESTION>", "как", " <QUESTION>", "что"})));
+  ASSERT_TRUE(knowledge.Learn("c", "3"));
+  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
   EXPECT_EQ(ReadBytes(Path()),
             MindFile({"b", "2", "c", "3", "a", "1", " <QUESTION>", "что", " <QUESTION>", "как"}));
 }
 
-TEST_F(SaveMindFileTest, EmptyMindEmptiesTheFile) {
+TEST_F(SaveAndUnloadTest, EmptyMindEmptiesTheFile) {
   WriteBytes(Path(), "old\r\ncontent\r\n");
-  Mind mind;
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+  Knowledge knowledge;
+  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
   EXPECT_EQ(ReadBytes(Path()), "");
-  ASSERT_TRUE(SaveMindFile(mind, Path())) << "a second save right after the first";
+  ASSERT_FALSE(SaveAndUnload(knowledge, Path())) << "a second save right after the first";
   EXPECT_EQ(ReadBytes(Path()), "");
 }
 
-TEST_F(SaveMindFileTest, SaveThenLoadGivesBackTheWrittenOrder) {
-  Mind mind;
-  AppendMindContent(mind, "k1.\nv1\nk2.\nv2\n ()\np\n ||\nb\n {}\nc\n []\nd\n");
-  mind.PhraseKeys.push_back(" (learned)");
-  mind.PhraseReplies.push_back("lone\rCR");
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
-  Mind loaded;
-  ASSERT_TRUE(LoadMindFile(loaded, Path()));
-  EXPECT_EQ(loaded.PhraseKeys, (TextList{"k2.", "k1."}));
-  EXPECT_EQ(loaded.ParenKeys, (TextList{"learned", ""}))
+TEST_F(SaveAndUnloadTest, SaveThenLoadGivesBackTheWrittenOrder) {
+  MindLists lists = ReadMindContent("k1.\nv1\nk2.\nv2\n ()\np\n ||\nb\n {}\nc\n []\nd\n");
+  lists.AppendPhrasePair(" (learned)", "lone\rCR");
+  ASSERT_TRUE(Save(std::move(lists), Path()));
+  MindLists loaded;
+  ASSERT_FALSE(ReadMindFile(Path(), loaded));
+  EXPECT_EQ(loaded.PhraseKeys(), (TextList{"k2.", "k1."}));
+  EXPECT_EQ(loaded.ParenKeys(), (TextList{"learned", ""}))
       << "a bracket-shaped key reads back as a rule";
-  EXPECT_EQ(loaded.ParenReplies, (TextList{"lone\rCR", "p"}));
-  EXPECT_EQ(loaded.BarKeys, TextList{""});
-  EXPECT_EQ(loaded.BraceKeys, TextList{""});
-  EXPECT_EQ(loaded.BracketKeys, TextList{""});
+  EXPECT_EQ(loaded.ParenReplies(), (TextList{"lone\rCR", "p"}));
+  EXPECT_EQ(loaded[ListName::kBarKeys], TextList{""});
+  EXPECT_EQ(loaded.BraceKeys(), TextList{""});
+  EXPECT_EQ(loaded[ListName::kBracketKeys], TextList{""});
 }
 
-TEST_F(SaveMindFileTest, EmptyPathChangesNothing) {
-  Mind mind;
-  mind.EscapePhrases = {"A", "B"};
-  EXPECT_FALSE(SaveMindFile(mind, ""));
-  EXPECT_EQ(mind.EscapePhrases, (TextList{"A", "B"}));
-}
-
-TEST_F(SaveMindFileTest, MissingDirectoryKeepsReorderedLists) {
-  Mind mind;
-  AppendMindContent(mind, "a.\n1\nb.\n2\nc.\n3\n");
+TEST_F(SaveAndUnloadTest, MissingDirectoryKeepsReorderedLists) {
+  Knowledge knowledge;
+  knowledge.Append(ReadMindContent("a.\n1\nb.\n2\nc.\n3\n"));
+  ASSERT_TRUE(knowledge.Learn("d.", "4"));
   const std::string path = dir_.Path("missing/out.mind");
-  ASSERT_FALSE(SaveMindFile(mind, path));
-  EXPECT_EQ(mind.PhraseKeys, (TextList{"b.", "c.", "a."}));
-  EXPECT_EQ(mind.PhraseReplies, (TextList{"2", "3", "1"}));
-  EXPECT_EQ(test::EntryTexts(mind), (StringList{"a 2.", "b 0.", "c 1."}));
-  ASSERT_FALSE(SaveMindFile(mind, path));
-  EXPECT_EQ(mind.PhraseKeys, (TextList{"c.", "a.", "b."}));
+  EXPECT_EQ(SaveAndUnload(knowledge, path), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(knowledge.lists().PhraseKeys(), (TextList{"d.", "b.", "c.", "a."}));
+  EXPECT_EQ(knowledge.lists().PhraseReplies(), (TextList{"4", "2", "3", "1"}));
+  EXPECT_EQ(test::EntryTexts(knowledge.lists()), (test::Texts{"a 3.", "b 1.", "c 2."}));
+  ASSERT_TRUE(SaveAndUnload(knowledge, path));
+  EXPECT_EQ(knowledge.lists().PhraseKeys(), (TextList{"a.", "b.", "c.", "d."}));
   EXPECT_EQ(FilesIn(dir_), 0u);
 }
 
-TEST_F(SaveMindFileTest, FullDeviceFailsAndStaysADevice) {
-  Mind mind;
-  mind.EscapePhrases = {"e"};
-  ASSERT_FALSE(SaveMindFile(mind, "/dev/full"));
-  EXPECT_EQ(mind.EscapePhrases, TextList{"e"});
+TEST_F(SaveAndUnloadTest, FullDeviceFailsAndStaysADevice) {
+  Knowledge knowledge;
+  knowledge.Append(Tagged({"e"}));
+  EXPECT_EQ(SaveAndUnload(knowledge, "/dev/full"), std::errc::no_space_on_device);
+  EXPECT_EQ(knowledge.lists().EscapePhrases(), TextList{"e"});
   struct stat status;
   ASSERT_EQ(stat("/dev/full", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
@@ -236,22 +246,21 @@ class FileSizeLimit {
   sighandler_t previous_handler_;
 };
 
-TEST_F(SaveMindFileTest, FullDiskKeepsOldFileAndKnowledge) {
+TEST_F(SaveAndUnloadTest, FullDiskKeepsOldFileAndKnowledge) {
   const std::string old_content = MindFile({"old.", "file"});
   WriteBytes(Path(), old_content);
-  Mind mind;
-  for (int i = 0; i < 20000; ++i) {
-    mind.PhraseKeys.push_back("key " + std::to_string(i) + ".");
-    mind.PhraseReplies.push_back("reply");
-  }
+  MindLists lists;
+  for (int i = 0; i < 20000; ++i) lists.AppendPhrasePair("key " + std::to_string(i) + ".", "reply");
+  Knowledge knowledge;
+  knowledge.Append(std::move(lists));
   {
     FileSizeLimit limit(100000);
-    EXPECT_FALSE(SaveMindFile(mind, Path()));
+    EXPECT_EQ(SaveAndUnload(knowledge, Path()), std::errc::file_too_large);
   }
   EXPECT_EQ(ReadBytes(Path()), old_content);
-  EXPECT_EQ(mind.PhraseKeys.size(), 20000u);
+  EXPECT_EQ(knowledge.lists().PhraseKeys().size(), 20000u);
   EXPECT_EQ(FilesIn(dir_), 1u) << "no temporary file is left";
-  EXPECT_TRUE(SaveMindFile(mind, Path())) << "the knowledge can be saved once there is room";
+  EXPECT_FALSE(SaveAndUnload(knowledge, Path())) << "the knowledge can be saved once there is room";
 }
 
 // Runs `save` in a child process that may not create files in `dir` (root
@@ -272,16 +281,13 @@ bool SaveWithoutDirectoryWrite(const TempDir& dir, const std::function<bool()>& 
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(SaveMindFileTest, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
+TEST_F(SaveAndUnloadTest, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
   WriteBytes(Path(), "old content that is longer than the new one\r\n");
   ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
   struct stat before;
   ASSERT_EQ(stat(Path().c_str(), &before), 0);
-  const bool saved = SaveWithoutDirectoryWrite(dir_, [this] {
-    Mind mind;
-    mind.EscapePhrases = {"e"};
-    return SaveMindFile(mind, Path());
-  });
+  const bool saved =
+      SaveWithoutDirectoryWrite(dir_, [this] { return Save(Tagged({"e"}), Path()); });
   EXPECT_TRUE(saved);
   EXPECT_EQ(ReadBytes(Path()), MindFile({" <ESCAPE>", "e"}));
   struct stat after;
@@ -290,31 +296,25 @@ TEST_F(SaveMindFileTest, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
   EXPECT_EQ(FilesIn(dir_), 1u);
 }
 
-TEST_F(SaveMindFileTest, NewFileInReadOnlyDirectoryFails) {
-  EXPECT_FALSE(SaveWithoutDirectoryWrite(dir_, [this] {
-    Mind mind;
-    return SaveMindFile(mind, Path());
-  }));
+TEST_F(SaveAndUnloadTest, NewFileInReadOnlyDirectoryFails) {
+  EXPECT_FALSE(SaveWithoutDirectoryWrite(dir_, [this] { return Save({}, Path()); }));
   EXPECT_EQ(FilesIn(dir_), 0u);
 }
 
-TEST_F(SaveMindFileTest, KeepsPermissionBits) {
+TEST_F(SaveAndUnloadTest, KeepsPermissionBits) {
   WriteBytes(Path(), "old");
   ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
-  Mind mind;
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+  ASSERT_TRUE(Save({}, Path()));
   struct stat status;
   ASSERT_EQ(stat(Path().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST_F(SaveMindFileTest, ReplacesTheFileALinkPointsTo) {
+TEST_F(SaveAndUnloadTest, ReplacesTheFileALinkPointsTo) {
   const std::string target = dir_.Path("real.mind");
   WriteBytes(target, "old");
   std::filesystem::create_symlink("real.mind", Path());
-  Mind mind;
-  mind.EscapePhrases = {"e"};
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+  ASSERT_TRUE(Save(Tagged({"e"}), Path()));
   EXPECT_TRUE(std::filesystem::is_symlink(Path()));
   EXPECT_EQ(ReadBytes(target), MindFile({" <ESCAPE>", "e"}));
 }
@@ -322,7 +322,7 @@ TEST_F(SaveMindFileTest, ReplacesTheFileALinkPointsTo) {
 // A save that was killed leaves its temporary file behind; the next save of
 // the same target removes it, unless a save still running holds it (as the
 // lock taken here shows), and leaves every other file alone.
-TEST_F(SaveMindFileTest, RemovesOnlyTheTargetsTemporariesThatNobodyHolds) {
+TEST_F(SaveAndUnloadTest, RemovesOnlyTheTargetsTemporariesThatNobodyHolds) {
   const struct {
     const char* name;
     bool held;
@@ -345,9 +345,7 @@ TEST_F(SaveMindFileTest, RemovesOnlyTheTargetsTemporariesThatNobodyHolds) {
     holders.push_back(open(dir_.Path(file.name).c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(flock(holders.back(), LOCK_EX), 0);
   }
-  Mind mind;
-  mind.EscapePhrases = {"e"};
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
+  ASSERT_TRUE(Save(Tagged({"e"}), Path()));
   EXPECT_EQ(ReadBytes(Path()), MindFile({" <ESCAPE>", "e"}));
   for (const auto& file : files) {
     EXPECT_EQ(std::filesystem::exists(dir_.Path(file.name)), !file.removed) << file.name;
@@ -359,25 +357,31 @@ TEST_F(SaveMindFileTest, RemovesOnlyTheTargetsTemporariesThatNobodyHolds) {
 // pairs had before the reorder, so that after a reload of the same file old
 // entries answered with the replies of unrelated pairs.
 
-TEST_F(SaveMindFileTest, AfterSaveAndReloadEveryEntryPointsAtItsOwnPair) {
-  Mind mind;
-  AppendMindContent(mind, MindFile({"Привет! Как дела?", "1", "Кто ты?", "2", "Ок.", "3"}));
-  ASSERT_TRUE(SaveMindFile(mind, Path()));
-  EXPECT_TRUE(mind.SentenceIndex.empty());
-  ASSERT_TRUE(LoadMindFile(mind, Path()));
-  EXPECT_EQ(mind.PhraseKeys, (TextList{W("Кто ты?"), W("Ок."), W("Привет! Как дела?")}));
-  EXPECT_EQ(test::EntryTexts(mind),
-            (StringList{W("Кто ты 0?"), W("Ок 1."), W("Как дела 2?"), W("Привет 2!")}));
+TEST_F(SaveAndUnloadTest, AfterSaveAndReloadEveryEntryPointsAtItsOwnPair) {
+  Knowledge knowledge;
+  knowledge.Append(
+      ReadMindContent(MindFile({"Привет! Как дела?", "1", "Кто ты?", "2", "Ок.", "3"})));
+  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
+  EXPECT_TRUE(knowledge.lists().SentenceIndex().empty());
+  MindLists read;
+  ASSERT_FALSE(ReadMindFile(Path(), read));
+  knowledge.Append(std::move(read));
+  EXPECT_EQ(knowledge.lists().PhraseKeys(),
+            (TextList{W("Кто ты?"), W("Ок."), W("Привет! Как дела?")}));
+  EXPECT_EQ(test::EntryTexts(knowledge.lists()),
+            (test::Texts{W("Кто ты 0?"), W("Ок 1."), W("Как дела 2?"), W("Привет 2!")}));
 }
 
-TEST_F(SaveMindFileTest, FailedSaveKeepsEveryEntryOnItsOwnPair) {
-  Mind mind;
-  AppendMindContent(mind, MindFile({"Раз. Два.", "1", "Три!", "2", "Четыре?", "3", "Пять.", "4"}));
+TEST_F(SaveAndUnloadTest, FailedSaveKeepsEveryEntryOnItsOwnPair) {
+  Knowledge knowledge;
+  knowledge.Append(
+      ReadMindContent(MindFile({"Раз. Два.", "1", "Три!", "2", "Четыре?", "3", "Пять.", "4"})));
   for (int save = 0; save < 3; ++save) {
-    ASSERT_FALSE(SaveMindFile(mind, dir_.Path("missing/out.mind")));
-    for (const IndexEntry& entry : mind.SentenceIndex) {
-      ASSERT_LT(entry.position, mind.PhraseKeys.size());
-      EXPECT_NE(mind.PhraseKeys[entry.position].find(entry.sentence), std::string::npos)
+    ASSERT_TRUE(SaveAndUnload(knowledge, dir_.Path("missing/out.mind")));
+    const MindLists& lists = knowledge.lists();
+    for (const IndexEntry& entry : lists.SentenceIndex()) {
+      ASSERT_LT(entry.position, lists.PhraseKeys().size());
+      EXPECT_NE(lists.PhraseKeys()[entry.position].find(entry.sentence), std::string::npos)
           << "save " << save << ": " << entry.sentence;
     }
   }

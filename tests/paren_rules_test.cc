@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "mind/mind_reader.h"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -12,21 +11,19 @@ using test::StrategyCase;
 using test::W;
 
 // Rules of kinds 2, 2, -2 and 1, «как» a question word.
-Mind ExampleMind() {
-  Mind mind;
-  AppendMindContent(mind, test::MindFile({
-                              " (любишь музыку?)",
-                              "Люблю, конечно.",
-                              " (музыку?)",
-                              "Какую музыку?",
-                              " (не любишь?)",
-                              "Почему не люблю?",
-                              " (.)",
-                              "Понятно.",
-                              " <QUESTION>",
-                              "как",
-                          }));
-  return mind;
+MindLists ExampleMind() {
+  return test::ListsOf({
+      " (любишь музыку?)",
+      "Люблю, конечно.",
+      " (музыку?)",
+      "Какую музыку?",
+      " (не любишь?)",
+      "Почему не люблю?",
+      " (.)",
+      "Понятно.",
+      " <QUESTION>",
+      "как",
+  });
 }
 
 TEST(MatchParenRulesTest, Table) {
@@ -45,7 +42,7 @@ TEST(MatchParenRulesTest, Table) {
       {"whole words only", W("Музыкой любишь?"), {}, ""},
       {"every rule given", W("Музыку?"), {W("Какую музыку?")}, ""},
   };
-  test::ExpectStrategyReplies(&Matcher::MatchParenRules, ExampleMind(), cases);
+  test::ExpectStrategyReplies(test::kParenRules, ExampleMind(), cases);
 }
 
 // Keys that surprise mind authors: without a final terminator a key loses
@@ -61,7 +58,7 @@ TEST(MatchParenRulesTest, KeysWithoutTerminator) {
       {"a lone ? answers plain questions", " (?)", W("Что угодно?"), "r"},
       {"the key's не makes it negated", W(" (не.)"), W("Я не знаю."), "r"},
   };
-  test::ExpectSingleRuleReplies(&Matcher::MatchParenRules, "", cases);
+  test::ExpectSingleRuleReplies(test::kParenRules, "", cases);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-#include "reply/phrase_lookup.h"
+#include "mind/phrase_lookup.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 #include "reference/plain_lookups.h"
 
@@ -9,11 +12,10 @@ namespace {
 
 // Both lookups of a pair: the plain scan and the hash table.
 TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
-  Mind mind;
-  mind.PhraseKeys = {"a", "a", "x", "a", "a"};
-  mind.PhraseReplies = {"0", "b", "y", "3", "b"};
+  const TextList keys = {"a", "a", "x", "a", "a"};
+  const TextList replies = {"0", "b", "y", "3", "b"};
   PhraseLookup lookup;
-  lookup.Update(mind);
+  lookup.Update(keys, replies);
   const struct {
     const char* name;
     std::string key;
@@ -26,26 +28,27 @@ TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
       {"an unknown key", "z", "y", -1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(reference::FindPair(c.key, c.reply, mind.PhraseKeys, mind.PhraseReplies),
-              c.last_position)
-        << c.name;
-    EXPECT_EQ(lookup.Contains(mind, c.key, c.reply), c.last_position != -1) << c.name;
+    EXPECT_EQ(reference::FindPair(c.key, c.reply, keys, replies), c.last_position) << c.name;
+    EXPECT_EQ(lookup.Contains(keys, replies, c.key, c.reply), c.last_position != -1) << c.name;
   }
   EXPECT_EQ(reference::FindPair("a", "b", {}, {}), -1);
 }
 
-TEST(PhraseLookupTest, LearnedPairsAreFoundInOrder) {
-  Mind mind;
+TEST(PhraseLookupTest, PairsAddedOneByOneAreFoundInOrder) {
+  TextList keys;
+  TextList replies;
   PhraseLookup lookup;
   for (const char* reply : {"1", "2", "3"}) {
-    AppendPhrasePair(mind, "k", reply);
-    lookup.Update(mind);
+    keys.push_back("k");
+    replies.push_back(reply);
+    lookup.Update(keys, replies);
   }
-  EXPECT_TRUE(lookup.Contains(mind, "k", "3"));
-  mind.ReplyHistory = {"1", "3"};
-  EXPECT_EQ(lookup.FirstFresh(mind, "k"), 1u);
-  mind.ReplyHistory.Add("2");
-  EXPECT_EQ(lookup.FirstFresh(mind, "k"), std::nullopt);
+  EXPECT_TRUE(lookup.Contains(keys, replies, "k", "3"));
+  std::set<std::string_view> given = {"1", "3"};
+  const AcceptReply fresh = [&given](std::string_view reply) { return !given.contains(reply); };
+  EXPECT_EQ(lookup.FirstAccepted(keys, replies, "k", fresh), 1u);
+  given.insert("2");
+  EXPECT_EQ(lookup.FirstAccepted(keys, replies, "k", fresh), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "reply/posting_search.h"
+#include "mind/posting_search.h"
 
 #include <gtest/gtest.h>
 

@@ -103,7 +103,7 @@ SaveOutcome SaveInChild(Engine& engine, const std::string& path,
 
 std::string Contents(const std::string& path) {
   std::string contents;
-  EXPECT_TRUE(ReadFileContents(path, contents)) << path;
+  EXPECT_FALSE(ReadFileContents(path, contents)) << path;
   return contents;
 }
 

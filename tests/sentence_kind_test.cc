@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "mind/mind_lists.h"
+#include "mind/vocabulary.h"
+#include "reference/plain_text.h"
 #include "support/test_support.h"
 
 namespace chatmind {
 namespace {
 
+using reference::StringList;
 using test::W;
 
 constexpr SentenceKind kStatement = SentenceKind::kStatement;
@@ -16,7 +23,9 @@ constexpr SentenceKind kNegStatement = SentenceKind::kNegatedStatement;
 constexpr SentenceKind kNegQuestion = SentenceKind::kNegatedQuestion;
 constexpr SentenceKind kNegWithWord = SentenceKind::kNegatedQuestionWithQuestionWord;
 
-TEST(ClassifySentenceTest, Table) {
+// Each case through the reference engine's classification and through the
+// shipped vocabulary, which must agree.
+TEST(SentenceKindTest, Table) {
   const struct {
     const char* name;
     std::string text;
@@ -72,15 +81,22 @@ TEST(ClassifySentenceTest, Table) {
       {"a lone ?", "?", {}, kQuestion, {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     StringList words;
-    EXPECT_EQ(ClassifySentence(c.text, c.question_words, words), c.kind) << c.name;
-    EXPECT_EQ(words, c.words) << c.name;
+    EXPECT_EQ(reference::ClassifySentence(c.text, c.question_words, words), c.kind);
+    EXPECT_EQ(words, c.words);
+    MindLists lists;
+    lists[ListName::kQuestionWords] = c.question_words;
+    Vocabulary vocabulary;
+    vocabulary.Update(lists);
+    std::vector<std::uint32_t> ids;
+    EXPECT_EQ(vocabulary.AddWords(c.text, ids).Kind(), c.kind) << "the shipped vocabulary";
   }
 }
 
-TEST(ClassifySentenceTest, WordsAlreadyInTheListDoNotCount) {
+TEST(SentenceKindTest, WordsAlreadyInTheListDoNotCount) {
   StringList words = {W("не"), W("как")};
-  EXPECT_EQ(ClassifySentence(W("Да?"), {W("как")}, words), kQuestion);
+  EXPECT_EQ(reference::ClassifySentence(W("Да?"), {W("как")}, words), kQuestion);
   EXPECT_EQ(words, (StringList{W("не"), W("как"), W("да")}));
 }
 

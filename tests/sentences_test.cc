@@ -12,10 +12,10 @@ using test::W;
 struct SplitCase {
   const char* name;
   std::string text;
-  StringList sentences;  // last sentence first
+  std::vector<std::string> sentences;  // last sentence first
 };
 
-TEST(SplitSentencesTest, Table) {
+TEST(SentenceScannerTest, Table) {
   const SplitCase cases[] = {
       {"two sentences, last first", W("Привет. Как дела?"), {W("Как дела?"), W("Привет.")}},
       {"leading spaces go", W("   Да!"), {W("Да!")}},
@@ -34,16 +34,11 @@ TEST(SplitSentencesTest, Table) {
       {"the shortest sentence is the whole text", "a!", {"a!"}},
   };
   for (const SplitCase& c : cases) {
-    StringList sentences;
-    EXPECT_EQ(SplitSentences(c.text, sentences), c.sentences.size()) << c.name;
+    std::vector<std::string> sentences;
+    SentenceScanner scanner(c.text);
+    for (std::string_view sentence; scanner.Next(sentence);) sentences.emplace_back(sentence);
     EXPECT_EQ(sentences, c.sentences) << c.name;
   }
-}
-
-TEST(SplitSentencesTest, InsertsBeforeWhatTheListHolds) {
-  StringList sentences = {"old."};
-  EXPECT_EQ(SplitSentences("a. b!", sentences), 3u);
-  EXPECT_EQ(sentences, (StringList{"b!", "a.", "old."}));
 }
 
 }  // namespace

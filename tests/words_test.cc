@@ -1,4 +1,4 @@
-#include "text/words.h"
+#include "chatmind/mind_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@ namespace {
 
 using test::W;
 
-TEST(AppendWordsTest, Table) {
+TEST(SplitWordsTest, Table) {
   const struct {
     const char* name;
     std::string text;
-    StringList words;
+    std::vector<std::string> words;
+    std::string unfinished = {};
   } cases[] = {
       {"capitals are lowered", W("Я НЕ знаю."), {W("я"), W("не"), W("знаю")}},
       {"Latin capitals too", "Hello, WORLD!", {"hello", "world"}},
@@ -25,8 +26,9 @@ TEST(AppendWordsTest, Table) {
       {"a lone apostrophe is no word", "' '' x'.", {"''", "x'"}},
       {"punctuation without spaces separates", W("да,да;да."), {W("да"), W("да"), W("да")}},
       {"digits are word bytes", W("12 апреля?"), {"12", W("апреля")}},
-      {"the last word needs a separator after it", W("привет как"), {W("привет")}},
-      {"one word without separator", W("привет"), {}},
+      {"the last word needs a separator after it", W("привет Как"), {W("привет")}, W("как")},
+      {"one word without separator", W("привет"), {}, W("привет")},
+      {"a lone mark at the end is nothing", "a -", {"a"}},
       {"empty text", "", {}},
       {"no-break space, dash and quotes separate",
        "a\xA0"
@@ -47,16 +49,10 @@ TEST(AppendWordsTest, Table) {
       {"repeated words are kept", "no no.", {"no", "no"}},
   };
   for (const auto& c : cases) {
-    StringList words;
-    AppendWords(c.text, words);
-    EXPECT_EQ(words, c.words) << c.name;
+    const TextWords split = SplitWords(c.text);
+    EXPECT_EQ(split.words, c.words) << c.name;
+    EXPECT_EQ(split.unfinished, c.unfinished) << c.name;
   }
-}
-
-TEST(AppendWordsTest, AppendsToWhatTheListHolds) {
-  StringList words = {"old"};
-  AppendWords("new words.", words);
-  EXPECT_EQ(words, (StringList{"old", "new", "words"}));
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #include "chatmind/engine.hpp"
 
-#include <new>
 #include <utility>
 
-#include "interface/explanation.h"
+#include "chatmind/mind.hpp"
+#include "interface/conversation_core.h"
+#include "interface/mind_core.h"
 #include "interface/reply_buffer.h"
 #include "interface/settings.h"
-#include "mind/mind.h"
-#include "mind/mind_reader.h"
-#include "mind/mind_writer.h"
-#include "reply/compose_reply.h"
-#include "reply/indexed_matcher.h"
 
 namespace chatmind {
 namespace {
@@ -22,35 +18,24 @@ std::string_view UpToFirstNul(std::string_view text) { return text.substr(0, tex
 
 }  // namespace
 
+// The library's own rules over one mind and one conversation: the fallback
+// reply comes from the settings file at every fallback, every pair is
+// learned, the reply is handed out through the reply buffer, and a save
+// unloads.
 struct Engine::State {
-  explicit State(std::string settings) : settings_path(std::move(settings)) {}
+  explicit State(std::string settings)
+      : settings_path(std::move(settings)),
+        rules{[this] {
+                return ReadSetting(settings_path, "Search", "NotClear", kDefaultFallbackReply);
+              },
+              LearningPolicy()},
+        conversation(*mind.core_, rules) {}
 
-  Mind mind;
-  IndexedMatcher matcher;
-  ReplyBuffer reply_buffer;
   std::string settings_path;
-  bool explaining = false;
-  ReplyExplanation explanation;
-  // False when an update of the matcher ran out of memory: it no longer
-  // follows the mind and is rebuilt before the next reply.
-  bool matcher_current = true;
-
-  // Brings the matcher up to date after the mind changed: by its appended
-  // records, or anew. Running out of memory leaves the mind as it is and
-  // the matcher to be rebuilt later, since the change to the mind stands.
-  void FollowMind(bool anew) {
-    try {
-      if (anew || !matcher_current) {
-        matcher.Rebuild(mind);
-      } else {
-        matcher.Update(mind);
-      }
-      matcher_current = true;
-    } catch (const std::bad_alloc&) {
-      matcher.Clear();
-      matcher_current = false;
-    }
-  }
+  ReplyRules rules;
+  Mind mind;
+  Conversation::Core conversation;
+  ReplyBuffer reply_buffer;
 };
 
 Engine::Engine(std::string settings_path)
@@ -59,50 +44,26 @@ Engine::Engine(std::string settings_path)
 Engine::~Engine() = default;
 
 std::string_view Engine::GetReplyTo(std::string_view text) {
-  if (!state_->matcher_current) {
-    state_->matcher.Rebuild(state_->mind);
-    state_->matcher_current = true;
-  }
-  ReplyTrace trace;
-  std::string_view reply;
-  try {
-    reply = ComposeReply(
-        state_->mind, state_->matcher, UpToFirstNul(text),
-        [this] {
-          return ReadSetting(state_->settings_path, "Search", "NotClear", kDefaultFallbackReply);
-        },
-        state_->explaining ? &trace : nullptr);
-  } catch (const std::bad_alloc&) {
-    // A pair may have been learned that the matcher did not take in.
-    state_->matcher_current = false;
-    throw;
-  }
-  if (state_->explaining) state_->explanation = Explain(state_->mind, trace);
-  return state_->reply_buffer.Store(reply);
+  return state_->reply_buffer.Store(state_->conversation.Reply(text));
 }
 
 void Engine::SetExplaining(bool on) {
-  state_->explaining = on;
-  state_->explanation = ReplyExplanation();
+  state_->conversation.SetExplaining(on ? Explaining::kOn : Explaining::kOff);
 }
 
-const ReplyExplanation& Engine::LastExplanation() const { return state_->explanation; }
+const ReplyExplanation& Engine::LastExplanation() const {
+  return state_->conversation.explanation();
+}
 
 bool Engine::LoadMind(std::string_view path) {
   state_->reply_buffer.Renew(kLoadReplyCapacity);
-  if (!LoadMindFile(state_->mind, UpToFirstNul(path))) return false;
-  state_->FollowMind(false);
-  return true;
+  const std::string_view file = UpToFirstNul(path);
+  return !file.empty() && state_->mind.core_->Load(file);
 }
 
 bool Engine::SaveMind(std::string_view path) {
   state_->reply_buffer.Release();
-  const std::string_view file = UpToFirstNul(path);
-  const bool saved = SaveMindFile(state_->mind, file);
-  // An empty path touches nothing; any other save reorders or empties the
-  // lists, whether or not the file could be written.
-  if (!file.empty()) state_->FollowMind(true);
-  return saved;
+  return state_->mind.core_->SaveAndUnload(UpToFirstNul(path));
 }
 
 }  // namespace chatmind

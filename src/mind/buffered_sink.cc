@@ -9,13 +9,13 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-BufferedSink::BufferedSink(std::function<bool(std::string_view)> write_all)
+BufferedSink::BufferedSink(std::function<std::error_code(std::string_view)> write_all)
     : write_all_(std::move(write_all)) {
   buffer_.reserve(kBufferSize);
 }
 
 bool BufferedSink::Write(std::string_view bytes) {
-  if (failed_) return false;
+  if (error_) return false;
   if (buffer_.size() + bytes.size() > kBufferSize) {
     if (!Flush()) return false;
     if (bytes.size() >= kBufferSize) return Check(write_all_(bytes));
@@ -25,15 +25,15 @@ bool BufferedSink::Write(std::string_view bytes) {
 }
 
 bool BufferedSink::Flush() {
-  if (failed_) return false;
-  const bool ok = write_all_(buffer_);
+  if (error_) return false;
+  const std::error_code error = write_all_(buffer_);
   buffer_.clear();
-  return Check(ok);
+  return Check(error);
 }
 
-bool BufferedSink::Check(bool ok) {
-  failed_ = failed_ || !ok;
-  return ok;
+bool BufferedSink::Check(std::error_code error) {
+  if (!error_) error_ = error;
+  return !error;
 }
 
 }  // namespace chatmind

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "mind/mind_file.h"
 
@@ -12,20 +13,24 @@ namespace chatmind {
 // Gathers the many short lines of a mind file into few large writes.
 class BufferedSink : public ByteSink {
  public:
-  // `write_all` writes every byte it is given, or returns false.
-  explicit BufferedSink(std::function<bool(std::string_view)> write_all);
+  // `write_all` writes every byte it is given, or returns the error that
+  // stopped it.
+  explicit BufferedSink(std::function<std::error_code(std::string_view)> write_all);
 
   bool Write(std::string_view bytes) override;
 
   // Writes what is gathered. Returns false once any write has failed.
   bool Flush();
 
- private:
-  bool Check(bool ok);
+  // The error of the first write that failed; empty while none has.
+  std::error_code error() const { return error_; }
 
-  std::function<bool(std::string_view)> write_all_;
+ private:
+  bool Check(std::error_code error);
+
+  std::function<std::error_code(std::string_view)> write_all_;
   std::string buffer_;
-  bool failed_ = false;
+  std::error_code error_;
 };
 
 }  // namespace chatmind

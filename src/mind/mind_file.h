@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace chatmind {
 
@@ -17,9 +18,15 @@ class ByteSink {
   virtual bool Write(std::string_view bytes) = 0;
 };
 
+// Where reading a file failed.
+enum class ReadStep { kOpen, kRead };
+
 // Reads the whole file at `path` into `contents` (replacing what it held).
-// Returns false when the file cannot be opened or a read fails.
-bool ReadFileContents(const std::string& path, std::string& contents);
+// Returns the system's error when the file cannot be opened or a read
+// fails, and sets `failed_at`, when given, to which; a directory cannot be
+// opened (EISDIR on POSIX systems).
+std::error_code ReadFileContents(const std::string& path, std::string& contents,
+                                 ReadStep* failed_at = nullptr);
 
 // Replaces the content of the file at `path` with the bytes that `produce`
 // writes to the sink it is given; `produce` returns false when a write
@@ -41,10 +48,11 @@ bool ReadFileContents(const std::string& path, std::string& contents);
 // while it works on it, and each save first removes those of its target
 // that nobody holds, which a save that died has left behind.
 //
-// Returns true when every byte was written and the target replaced. On
-// false the target keeps its old content, except when it was written in
-// place, and no temporary file is left.
-bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce);
+// Returns no error when every byte was written and the target replaced,
+// otherwise the system's error that stopped it. On error the target keeps
+// its old content, except when it was written in place, and no temporary
+// file is left.
+std::error_code ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce);
 
 }  // namespace chatmind
 

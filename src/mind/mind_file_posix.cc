@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "mind/buffered_sink.h"
@@ -24,6 +25,9 @@ constexpr int kTempNameAttempts = 100;
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kMaxTemporaryDigits = 10;
 
+// The error of the system call that just failed.
+std::error_code LastError() { return {errno, std::system_category()}; }
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -36,31 +40,38 @@ class FileDescriptor {
   int get() const { return fd_; }
 
   // Closes now and reports the result, which a buffered write may depend on.
-  bool Close() {
+  std::error_code Close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    return ::close(fd) == 0 ? std::error_code() : LastError();
   }
 
  private:
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+std::error_code WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return LastError();
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  return {};
 }
 
-bool FillFile(int fd, bool sync, const std::function<bool(ByteSink&)>& produce) {
+// Whether the file is synced to its device after it is filled.
+enum class Sync { kNo, kYes };
+
+std::error_code FillFile(int fd, Sync sync, const std::function<bool(ByteSink&)>& produce) {
   BufferedSink sink([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
-  return produce(sink) && sink.Flush() && (!sync || ::fsync(fd) == 0);
+  if (!produce(sink) || !sink.Flush()) {
+    return sink.error() ? sink.error() : std::make_error_code(std::errc::io_error);
+  }
+  if (sync == Sync::kYes && ::fsync(fd) != 0) return LastError();
+  return {};
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -209,44 +220,53 @@ void SyncDirectory(const std::string& target) {
   ::close(fd);
 }
 
-bool WriteInPlace(const std::string& target, bool sync,
-                  const std::function<bool(ByteSink&)>& produce) {
+std::error_code WriteInPlace(const std::string& target, Sync sync,
+                             const std::function<bool(ByteSink&)>& produce) {
   FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) return false;
-  const bool filled = FillFile(file.get(), sync, produce);
-  return file.Close() && filled;
+  if (file.get() < 0) return LastError();
+  const std::error_code filled = FillFile(file.get(), sync, produce);
+  const std::error_code closed = file.Close();
+  return filled ? filled : closed;
 }
 
 // Gives the temporary file `fd` the owner and permission bits of the file
 // it replaces, if any, and fills it, synced.
-bool FillTemporary(int fd, const struct stat* replaced,
-                   const std::function<bool(ByteSink&)>& produce) {
+std::error_code FillTemporary(int fd, const struct stat* replaced,
+                              const std::function<bool(ByteSink&)>& produce) {
   if (replaced != nullptr) {
     // Ownership first: changing it clears set-id bits. Only root may give a
     // file away (EPERM otherwise); the new file then stays the saver's.
-    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) return false;
-    if (::fchmod(fd, replaced->st_mode & 07777) != 0) return false;
+    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && errno != EPERM) {
+      return LastError();
+    }
+    if (::fchmod(fd, replaced->st_mode & 07777) != 0) return LastError();
   }
-  return FillFile(fd, true, produce);
+  return FillFile(fd, Sync::kYes, produce);
 }
 
 // Renames the complete temporary file `name` over `target`, or removes it.
 // The caller keeps the temporary open, and so locked, until this returns.
-bool MoveIntoPlace(const std::string& name, const std::string& target) {
+std::error_code MoveIntoPlace(const std::string& name, const std::string& target) {
   TemporaryFileGuard guard(name);
-  if (::rename(name.c_str(), target.c_str()) != 0) return false;
+  if (::rename(name.c_str(), target.c_str()) != 0) return LastError();
   guard.Release();
   SyncDirectory(target);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ReadFileContents(const std::string& path, std::string& contents) {
+std::error_code ReadFileContents(const std::string& path, std::string& contents,
+                                 ReadStep* failed_at) {
+  ReadStep unused;
+  ReadStep& step = failed_at ? *failed_at : unused;
+  step = ReadStep::kOpen;
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
+  if (file.get() < 0) return LastError();
   struct stat status;
-  if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  if (::fstat(file.get(), &status) != 0) return LastError();
+  if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  step = ReadStep::kRead;
   contents.clear();
   if (S_ISREG(status.st_mode) && status.st_size > 0) {
     contents.reserve(static_cast<std::size_t>(status.st_size));
@@ -254,20 +274,21 @@ bool ReadFileContents(const std::string& path, std::string& contents) {
   char chunk[1 << 16];
   for (;;) {
     const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got == 0) return true;
+    if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return LastError();
     }
     contents.append(chunk, static_cast<std::size_t>(got));
   }
 }
 
-bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce) {
+std::error_code ReplaceFile(const std::string& path,
+                            const std::function<bool(ByteSink&)>& produce) {
   const std::string target = ResolveLinks(path);
   struct stat existing;
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(target, false, produce);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(target, Sync::kNo, produce);
   const struct stat* replaced = exists ? &existing : nullptr;
 
   RemoveDeadTemporaries(target);
@@ -279,10 +300,12 @@ bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& 
     FileDescriptor unnamed(CreateUnnamedFile(target));
     std::string name;
     if (unnamed.get() >= 0) {
-      if (!FillTemporary(unnamed.get(), replaced, produce)) return false;
+      if (const std::error_code error = FillTemporary(unnamed.get(), replaced, produce)) {
+        return error;
+      }
       if (NameUnnamedFile(unnamed.get(), target, name)) return MoveIntoPlace(name, target);
       // Without a way to name it the content is written again, to a named file.
-      if (errno != ENOENT) return false;
+      if (errno != ENOENT) return LastError();
     }
   }
 #endif
@@ -292,11 +315,14 @@ bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& 
     // A writable file in a directory where we may not create files can
     // still be saved, in place. Any other failure (a missing directory, a
     // full disk) must leave the old file alone.
+    const std::error_code error = LastError();
     const bool denied = errno == EACCES || errno == EPERM;
-    return denied && exists && WriteInPlace(target, true, produce);
+    return denied && exists ? WriteInPlace(target, Sync::kYes, produce) : error;
   }
   TemporaryFileGuard guard(temporary_name);
-  if (!FillTemporary(temporary.get(), replaced, produce)) return false;
+  if (const std::error_code error = FillTemporary(temporary.get(), replaced, produce)) {
+    return error;
+  }
   guard.Release();
   return MoveIntoPlace(temporary_name, target);
 }

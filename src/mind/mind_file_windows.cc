@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "mind/buffered_sink.h"
@@ -22,6 +23,9 @@ constexpr int kTempNameAttempts = 100;
 constexpr std::size_t kTemporaryDigits = 8;
 constexpr std::string_view kTemporaryExtension = ".tmp";
 
+// The error of the system call that just failed.
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
 class FileHandle {
  public:
   explicit FileHandle(HANDLE handle) : handle_(handle) {}
@@ -35,9 +39,9 @@ class FileHandle {
   HANDLE get() const { return handle_; }
 
   // Closes now and reports the result, which a buffered write may depend on.
-  bool Close() {
+  std::error_code Close() {
     const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    return ::CloseHandle(handle) != 0;
+    return ::CloseHandle(handle) ? std::error_code() : LastError();
   }
 
  private:
@@ -51,27 +55,36 @@ HANDLE OpenUnshared(const std::string& path, DWORD access, DWORD disposition) {
                        nullptr);
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+std::error_code WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD request = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kMaxTransfer));
     DWORD written = 0;
-    if (!::WriteFile(file, bytes.data(), request, &written, nullptr) || written == 0) return false;
+    if (!::WriteFile(file, bytes.data(), request, &written, nullptr)) return LastError();
+    if (written == 0) return std::make_error_code(std::errc::io_error);
     bytes.remove_prefix(written);
   }
-  return true;
+  return {};
 }
 
-bool FillFile(HANDLE file, bool flush, const std::function<bool(ByteSink&)>& produce) {
+// Whether the file is flushed to its device after it is filled.
+enum class Flush { kNo, kYes };
+
+std::error_code FillFile(HANDLE file, Flush flush, const std::function<bool(ByteSink&)>& produce) {
   BufferedSink sink([file](std::string_view bytes) { return WriteAll(file, bytes); });
-  return produce(sink) && sink.Flush() && (!flush || ::FlushFileBuffers(file));
+  if (!produce(sink) || !sink.Flush()) {
+    return sink.error() ? sink.error() : std::make_error_code(std::errc::io_error);
+  }
+  if (flush == Flush::kYes && !::FlushFileBuffers(file)) return LastError();
+  return {};
 }
 
-bool WriteInPlace(const std::string& target, bool flush,
-                  const std::function<bool(ByteSink&)>& produce) {
+std::error_code WriteInPlace(const std::string& target, Flush flush,
+                             const std::function<bool(ByteSink&)>& produce) {
   FileHandle file(OpenUnshared(target, GENERIC_WRITE, CREATE_ALWAYS));
-  if (!file.valid()) return false;
-  const bool filled = FillFile(file.get(), flush, produce);
-  return file.Close() && filled;
+  if (!file.valid()) return LastError();
+  const std::error_code filled = FillFile(file.get(), flush, produce);
+  const std::error_code closed = file.Close();
+  return filled ? filled : closed;
 }
 
 // The path of the file itself, links followed; `path` when it cannot be told.
@@ -150,9 +163,14 @@ HANDLE CreateTemporaryFile(const std::string& target, std::string& name) {
 
 }  // namespace
 
-bool ReadFileContents(const std::string& path, std::string& contents) {
+std::error_code ReadFileContents(const std::string& path, std::string& contents,
+                                 ReadStep* failed_at) {
+  ReadStep unused;
+  ReadStep& step = failed_at ? *failed_at : unused;
+  step = ReadStep::kOpen;
   FileHandle file(OpenUnshared(path, GENERIC_READ, OPEN_EXISTING));
-  if (!file.valid()) return false;
+  if (!file.valid()) return LastError();
+  step = ReadStep::kRead;
   contents.clear();
   LARGE_INTEGER size;
   if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
@@ -162,21 +180,22 @@ bool ReadFileContents(const std::string& path, std::string& contents) {
   char chunk[1 << 16];
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return false;
-    if (got == 0) return true;
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return LastError();
+    if (got == 0) return {};
     contents.append(chunk, got);
   }
 }
 
-bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& produce) {
+std::error_code ReplaceFile(const std::string& path,
+                            const std::function<bool(ByteSink&)>& produce) {
   // The target is held, unshared, until the new content is complete, so that
   // a file somebody else holds open is not saved over; asking to write to it
   // keeps a read-only file as it is.
   FileHandle existing(OpenUnshared(path, GENERIC_WRITE, OPEN_EXISTING));
-  if (!existing.valid() && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (!existing.valid() && ::GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
   if (existing.valid() && ::GetFileType(existing.get()) != FILE_TYPE_DISK) {
     existing.Close();
-    return WriteInPlace(path, false, produce);
+    return WriteInPlace(path, Flush::kNo, produce);
   }
   const std::string target = existing.valid() ? FinalPath(existing.get(), path) : path;
 
@@ -187,24 +206,26 @@ bool ReplaceFile(const std::string& path, const std::function<bool(ByteSink&)>& 
     // A writable file in a directory where we may not create files can
     // still be saved, in place. Any other failure (a missing directory, a
     // full disk) must leave the old file alone.
-    if (::GetLastError() != ERROR_ACCESS_DENIED || !existing.valid()) return false;
+    const std::error_code error = LastError();
+    if (::GetLastError() != ERROR_ACCESS_DENIED || !existing.valid()) return error;
     existing.Close();
-    return WriteInPlace(target, true, produce);
+    return WriteInPlace(target, Flush::kYes, produce);
   }
   // Declared first, the guard removes the temporary only once it is closed.
   TemporaryFileGuard guard(temporary_name);
   FileHandle temporary(created);
-  if (!FillFile(temporary.get(), true, produce) || !temporary.Close()) return false;
+  if (const std::error_code error = FillFile(temporary.get(), Flush::kYes, produce)) return error;
+  if (const std::error_code error = temporary.Close()) return error;
   // A file that is open, even by us, cannot be replaced. Another save that
   // starts right now may take the closed temporary for a dead one's; the
   // move then fails and the target keeps its old content.
   if (existing.valid()) existing.Close();
   if (!::MoveFileExA(temporary_name.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return false;
+    return LastError();
   }
   guard.Release();
-  return true;
+  return {};
 }
 
 }  // namespace chatmind

@@ -2,45 +2,35 @@
 
 namespace chatmind {
 
-KeyLineKind ClassifyKeyLine(std::string_view key_line) {
-  KeyLineKind kind;
-  if (key_line == kThoughtTag) {
-    kind.thought = true;
-    return kind;
+KeyLine ClassifyKeyLine(std::string_view key_line) {
+  for (const RecordTag& tag : kRecordTags) {
+    if (key_line == tag.key_line) return {tag.kind, {}};
   }
-  for (const TaggedRecord& tagged : kTaggedRecords) {
-    if (key_line == tagged.tag) {
-      kind.tagged = &tagged;
-      return kind;
+  if (key_line.size() >= 2 && key_line[0] == ' ') {
+    for (const BracketForm& form : kBracketForms) {
+      // « |» is a bar form: its second byte is both opener and closer.
+      if (key_line[1] == form.opener && key_line.back() == form.closer) {
+        return {form.kind, key_line.size() > 2 ? key_line.substr(2, key_line.size() - 3) : ""};
+      }
     }
   }
-  if (key_line.size() < 2 || key_line[0] != ' ') return kind;
-  for (const BracketedRecord& bracketed : kBracketedRecords) {
-    // « |» is a bar form: its second byte is both opener and closer.
-    if (key_line[1] == bracketed.opener && key_line.back() == bracketed.closer) {
-      kind.bracketed = &bracketed;
-      kind.inner_key = key_line.size() > 2 ? key_line.substr(2, key_line.size() - 3) : "";
-      return kind;
-    }
-  }
-  return kind;
+  return {RecordKind::kPhrasePair, {}};
 }
 
-MindLineReader::MindLineReader(std::string_view content)
+MindFileLines::MindFileLines(std::string_view content)
     : rest_(content.substr(0, content.find('\x1a'))) {}
 
-bool MindLineReader::Next(std::string_view& line) {
+bool MindFileLines::Next(std::string_view& line) {
   if (rest_.empty()) return false;
   const std::size_t feed = rest_.find('\n');
   if (feed == std::string_view::npos) {
     line = rest_;
     rest_ = {};
-  } else {
-    line = rest_.substr(0, feed);
-    rest_.remove_prefix(feed + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
   }
-  line = line.substr(0, line.find('\0'));
+  line = rest_.substr(0, feed);
+  rest_.remove_prefix(feed + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 

@@ -1,75 +1,42 @@
 #ifndef CHATMIND_MIND_MIND_FORMAT_H_
 #define CHATMIND_MIND_MIND_FORMAT_H_
 
-#include <string_view>
+#include <array>
 
-#include "mind/mind.h"
+#include "chatmind/mind_format.hpp"
+#include "mind/mind_lists.h"
 
 namespace chatmind {
 
-// A tagged record: its key line is exactly `tag`; its value line is an
-// element of `list`.
-struct TaggedRecord {
-  std::string_view tag;
-  TextList Mind::*list;
+// Where the records of one kind go: tagged records fill `values` alone;
+// bracketed records and phrase pairs fill the family `keys` and `values`.
+struct RecordLists {
+  RecordKind kind;
+  ListName keys;
+  ListName values;
 };
 
-// A bracketed record: its key line is " " opener inner-key closer.
-struct BracketedRecord {
-  char opener;
-  char closer;
-  TextList Mind::*keys;
-  TextList Mind::*replies;
-};
+// The kinds that fill lists, in the order in which a save writes their
+// sections: phrase pairs, the bracketed forms, then the tags.
+inline constexpr std::array<RecordLists, 9> kRecordLists = {{
+    {RecordKind::kPhrasePair, ListName::kPhraseKeys, ListName::kPhraseReplies},
+    {RecordKind::kParenRule, ListName::kParenKeys, ListName::kParenReplies},
+    {RecordKind::kBarRecord, ListName::kBarKeys, ListName::kBarReplies},
+    {RecordKind::kBraceRule, ListName::kBraceKeys, ListName::kBraceReplies},
+    {RecordKind::kBracketRecord, ListName::kBracketKeys, ListName::kBracketReplies},
+    {RecordKind::kQuestionWord, ListName::kQuestionWords, ListName::kQuestionWords},
+    {RecordKind::kIgnoredWord, ListName::kIgnoredWords, ListName::kIgnoredWords},
+    {RecordKind::kEscapePhrase, ListName::kEscapePhrases, ListName::kEscapePhrases},
+    {RecordKind::kInitialPhrase, ListName::kInitialPhrases, ListName::kInitialPhrases},
+}};
 
-// The key line of a record that is read and dropped.
-inline constexpr std::string_view kThoughtTag = " <THOUGHT>";
-
-// Tagged records, in the order in which the writer puts their sections.
-inline constexpr TaggedRecord kTaggedRecords[] = {
-    {" <QUESTION>", &Mind::QuestionWords},
-    {" <IGNORED>", &Mind::IgnoredWords},
-    {" <ESCAPE>", &Mind::EscapePhrases},
-    {" <INITIAL>", &Mind::InitialPhrases},
-};
-
-// Bracketed records, in the order in which the writer puts their sections.
-inline constexpr BracketedRecord kBracketedRecords[] = {
-    {'(', ')', &Mind::ParenKeys, &Mind::ParenReplies},
-    {'|', '|', &Mind::BarKeys, &Mind::BarReplies},
-    {'{', '}', &Mind::BraceKeys, &Mind::BraceReplies},
-    {'[', ']', &Mind::BracketKeys, &Mind::BracketReplies},
-};
-
-// What a key line makes of its record. Exactly one of the pointers is set,
-// or none for a phrase record or a dropped thought.
-struct KeyLineKind {
-  const TaggedRecord* tagged = nullptr;
-  const BracketedRecord* bracketed = nullptr;
-  bool thought = false;
-  // For a bracketed record: the key line without its opener and closer.
-  std::string_view inner_key;
-};
-
-// Decides the kind of record that `key_line` opens. A tag must equal the
-// whole line; a bracketed form needs only its opener as the first two bytes
-// and its closer as the last byte. Anything else makes a phrase record.
-KeyLineKind ClassifyKeyLine(std::string_view key_line);
-
-// Cuts mind file content into lines: 0x1A ends the content, LF ends a line,
-// a CR directly before an LF is dropped, a NUL ends the line's text, and
-// bytes after the last LF form a last line.
-class MindLineReader {
- public:
-  explicit MindLineReader(std::string_view content);
-
-  // Sets `line` to the next line and returns true, or returns false when
-  // no line is left. `line` views the content passed to the constructor.
-  bool Next(std::string_view& line);
-
- private:
-  std::string_view rest_;
-};
+// Whether records of `kind` carry a key of their own (phrase pairs and the
+// bracketed forms) rather than a tag.
+constexpr bool HasKey(RecordKind kind) {
+  return kind == RecordKind::kPhrasePair || kind == RecordKind::kParenRule ||
+         kind == RecordKind::kBarRecord || kind == RecordKind::kBraceRule ||
+         kind == RecordKind::kBracketRecord;
+}
 
 }  // namespace chatmind
 

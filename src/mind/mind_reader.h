@@ -2,24 +2,25 @@
 #define CHATMIND_MIND_MIND_READER_H_
 
 #include <string>
-#include <string_view>
+#include <system_error>
 
-#include "mind/mind.h"
+#include "mind/mind_file.h"
+#include "mind/mind_lists.h"
 
 namespace chatmind {
 
-// Appends the records of mind file `content` to `mind`, with an index entry
-// for every sentence of every phrase key. The mind keeps `content` and views
-// its records there. All or nothing: when memory runs out (std::bad_alloc)
-// `mind` is left as it was.
-void AppendMindContent(Mind& mind, std::string content);
+// Reads the records of mind file `content` into lists of their own, with an
+// index entry for every sentence of every phrase key, its positions counted
+// from the first pair read (MindLists::Append renumbers them). The lists
+// keep `content` and view their texts there. Throws std::bad_alloc when
+// memory runs out.
+MindLists ReadMindContent(std::string content);
 
-// Reads the mind file at `path` and appends its records to `mind`. Returns
-// false, leaving `mind` unchanged, when the file cannot be opened or read.
-bool ReadMind(Mind& mind, std::string_view path);
-
-// As ReadMind, but an empty `path` returns false without touching any file.
-bool LoadMindFile(Mind& mind, std::string_view path);
+// Reads the mind file at `path` as ReadMindContent does, into `lists`.
+// Returns the system's error when the file cannot be opened or read (see
+// ReadFileContents), leaving `lists` alone.
+std::error_code ReadMindFile(const std::string& path, MindLists& lists,
+                             ReadStep* failed_at = nullptr);
 
 }  // namespace chatmind
 

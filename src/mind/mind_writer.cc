@@ -1,9 +1,9 @@
 #include "mind/mind_writer.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "mind/mind_format.h"
 
@@ -27,13 +27,44 @@ bool WriteLine(ByteSink& sink, std::string_view prefix, std::string_view element
          sink.Write("\r\n");
 }
 
-bool WriteFamily(ByteSink& sink, const TextList& keys, const TextList& replies,
-                 std::string_view opener, std::string_view closer) {
-  const std::size_t count = std::min(keys.size(), replies.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!WriteLine(sink, opener, keys[i], closer) || !WriteLine(sink, "", replies[i], "")) {
-      return false;
-    }
+// A list as a save sees it: its own elements, then the extra ones, read in
+// the saved order.
+class SavedList {
+ public:
+  SavedList(const TextList& own, std::span<const std::string_view> extra)
+      : own_(own), extra_(extra) {}
+
+  std::size_t size() const { return own_.size() + extra_.size(); }
+
+  std::string_view operator[](std::size_t position) const {
+    const std::size_t source = SavedOrderSource(position, size());
+    return source < own_.size() ? own_[source] : extra_[source - own_.size()];
+  }
+
+ private:
+  const TextList& own_;
+  std::span<const std::string_view> extra_;
+};
+
+bool WriteRecords(ByteSink& sink, const RecordLists& place, const SavedList& keys,
+                  const SavedList& values) {
+  // A key line is a tag, or the key between a prefix and a suffix.
+  std::string_view tag;
+  std::string prefix;
+  std::string suffix;
+  for (const RecordTag& record_tag : kRecordTags) {
+    if (record_tag.kind == place.kind) tag = record_tag.key_line;
+  }
+  for (const BracketForm& form : kBracketForms) {
+    if (form.kind != place.kind) continue;
+    prefix = {' ', form.opener};
+    suffix = {form.closer};
+  }
+  const bool keyed = HasKey(place.kind);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const bool key_written =
+        keyed ? WriteLine(sink, prefix, keys[i], suffix) : WriteLine(sink, tag, "", "");
+    if (!key_written || !WriteLine(sink, "", values[i], "")) return false;
   }
   return true;
 }
@@ -52,52 +83,32 @@ std::size_t SavedOrderTarget(std::size_t position, std::size_t n) {
   return n - 1 - k;
 }
 
-void ReorderForSave(Mind& mind) {
-  std::array<std::vector<std::string_view>, kFileBackedLists.size()> reordered;
-  for (std::size_t l = 0; l < kFileBackedLists.size(); ++l) {
-    const TextList& list = mind.*kFileBackedLists[l];
+void ReorderForSave(MindLists& lists) {
+  std::array<std::vector<std::string_view>, kFileBackedLists> reordered;
+  for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+    const TextList& list = lists[static_cast<ListName>(l)];
     reordered[l] =
         list.ReorderedViews([n = list.size()](std::size_t j) { return SavedOrderSource(j, n); });
   }
   // Nothing below allocates, so a family is never left half reordered.
-  for (std::size_t l = 0; l < kFileBackedLists.size(); ++l) {
-    (mind.*kFileBackedLists[l]).SetOrder(std::move(reordered[l]));
+  for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+    lists[static_cast<ListName>(l)].SetOrder(std::move(reordered[l]));
   }
-  const std::size_t pairs = mind.PhraseReplies.size();
-  for (IndexEntry& entry : mind.SentenceIndex) {
+  const std::size_t pairs = lists.PhraseReplies().size();
+  for (IndexEntry& entry : lists.SentenceIndex()) {
     if (entry.position < pairs) entry.position = SavedOrderTarget(entry.position, pairs);
   }
 }
 
-bool WriteMindRecords(const Mind& mind, ByteSink& sink) {
-  if (!WriteFamily(sink, mind.PhraseKeys, mind.PhraseReplies, "", "")) return false;
-  for (const BracketedRecord& bracketed : kBracketedRecords) {
-    const char opener[] = {' ', bracketed.opener};
-    const std::string_view closer(&bracketed.closer, 1);
-    if (!WriteFamily(sink, mind.*bracketed.keys, mind.*bracketed.replies,
-                     std::string_view(opener, 2), closer)) {
-      return false;
-    }
+bool WriteSavedMind(const MindLists& lists, ExtraPairs extra, ByteSink& sink) {
+  for (const RecordLists& place : kRecordLists) {
+    const bool phrases = place.kind == RecordKind::kPhrasePair;
+    const SavedList keys(lists[place.keys],
+                         phrases ? extra.keys : std::span<const std::string_view>());
+    const SavedList values(lists[place.values],
+                           phrases ? extra.replies : std::span<const std::string_view>());
+    if (!WriteRecords(sink, place, keys, values)) return false;
   }
-  for (const TaggedRecord& tagged : kTaggedRecords) {
-    for (std::string_view element : mind.*tagged.list) {
-      if (!WriteLine(sink, tagged.tag, "", "") || !WriteLine(sink, "", element, "")) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-bool WriteMind(Mind& mind, std::string_view path) {
-  ReorderForSave(mind);
-  return ReplaceFile(std::string(path),
-                     [&mind](ByteSink& sink) { return WriteMindRecords(mind, sink); });
-}
-
-bool SaveMindFile(Mind& mind, std::string_view path) {
-  if (path.empty() || !WriteMind(mind, path)) return false;
-  ClearMind(mind);
   return true;
 }
 

@@ -2,68 +2,68 @@
 
 #include <utility>
 
-#include "reply/stock_strategies.h"
+#include "reply/matcher.h"
 #include "text/sentences.h"
 
 namespace chatmind {
 namespace {
 
-// Asks the strategies in their order; the first non-empty answer is the
-// reply, and `source` says whose it is (kFallback when none answers).
-std::string AskStrategies(const Mind& mind, Matcher& matcher, std::string_view text,
-                          ReplySource& source, MatchTrace* trace) {
-  using Match = std::string (Matcher::*)(const Mind&, std::string_view, MatchTrace*);
-  static constexpr std::pair<Match, ReplySource> kMatches[] = {
-      {&Matcher::MatchExactPhrase, ReplySource::kExactPhrase},
-      {&Matcher::MatchIndexedSentence, ReplySource::kIndexedSentence},
-      {&Matcher::MatchParenRules, ReplySource::kParenRule},
-      {&Matcher::MatchBraceRules, ReplySource::kBraceRule},
-  };
-  for (const auto& [match, match_source] : kMatches) {
-    std::string reply = (matcher.*match)(mind, text, trace);
-    source = match_source;
-    if (!reply.empty()) return reply;
-  }
-  std::string reply = PickEscapePhrase(mind);
-  source = ReplySource::kEscapePhrase;
-  if (reply.empty()) {
-    reply = PickInitialPhrase(mind);
-    source = reply.empty() ? ReplySource::kFallback : ReplySource::kInitialPhrase;
-  }
-  return reply;
-}
+using Source = ReplyExplanation::Source;
+using Strategy = std::string (Matcher::*)(std::string_view, ReplyExplanation*) const;
+
+// The strategies in the order they are asked.
+constexpr std::pair<Strategy, Source> kStrategies[] = {
+    {&Matcher::ExactPhrase, Source::kExactPhrase},
+    {&Matcher::IndexedSentence, Source::kIndexedSentence},
+    {&Matcher::ParenRule, Source::kParenRule},
+    {&Matcher::BraceRule, Source::kBraceRule},
+    {&Matcher::EscapePhrase, Source::kEscapePhrase},
+    {&Matcher::InitialPhrase, Source::kInitialPhrase},
+};
 
 }  // namespace
 
-const std::string& ComposeReply(Mind& mind, Matcher& matcher, std::string_view text,
-                                const FallbackReader& read_fallback, ReplyTrace* trace) {
-  static const std::string kNoReply;
-  if (trace) *trace = ReplyTrace();
+std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
+                         const ReplyRules& rules, ReplyExplanation* explanation) {
+  if (explanation) *explanation = ReplyExplanation();
   const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos && !text.empty()) return kNoReply;
+  if (start == std::string_view::npos && !text.empty()) return {};
   std::string normalized(text.substr(start == std::string_view::npos ? 0 : start));
   if (normalized.empty() || !IsSentenceTerminator(normalized.back())) normalized.push_back('?');
 
-  ReplySource source = ReplySource::kNone;
-  std::string reply =
-      AskStrategies(mind, matcher, normalized, source, trace ? &trace->match : nullptr);
+  const Matcher matcher(knowledge, history);
+  std::string reply;
+  Source source = Source::kFallback;
+  for (const auto& [strategy, strategy_source] : kStrategies) {
+    reply = (matcher.*strategy)(normalized, explanation);
+    if (reply.empty()) continue;
+    source = strategy_source;
+    break;
+  }
   const bool fell_back = reply.empty();
   if (fell_back) {
-    reply = read_fallback();
+    reply = rules.fallback ? rules.fallback() : std::string();
     if (reply.empty()) reply = kDefaultFallbackReply;
   }
-  std::string recorded = reply;
 
-  if (fell_back) mind.ReplyHistory.Clear();
-  if (!mind.LastReply.empty() && !matcher.HasPhrasePair(mind, mind.LastReply, normalized)) {
-    AppendPhrasePair(mind, mind.LastReply, normalized);
-    matcher.PhrasePairAppended(mind);
-    if (trace) trace->learned = true;
+  // Learning answers the previous reply, the history's last: it comes
+  // before a fallback empties the history.
+  const std::string_view last_reply = history.LastReply();
+  bool learned = false;
+  if (!last_reply.empty() && rules.learning.Allows(last_reply, normalized)) {
+    learned = knowledge.Learn(last_reply, normalized);
   }
-  if (trace) trace->source = source;
-  mind.ReplyHistory.Add(std::move(recorded));
-  mind.LastReply.swap(reply);
-  return mind.LastReply;
+  if (explanation) {
+    explanation->source = source;
+    explanation->learned = learned;
+    if (learned) {
+      explanation->learned_key = last_reply;
+      explanation->learned_reply = normalized;
+    }
+  }
+  if (fell_back) history.Clear();
+  history.Add(reply);
+  return reply;
 }
 
 }  // namespace chatmind

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
-#include "reply/matcher.h"
-#include "reply/reply_trace.h"
+#include "chatmind/reply_explanation.hpp"
+#include "mind/knowledge.h"
+#include "reply/learning_policy.h"
+#include "reply/reply_history.h"
 
 namespace chatmind {
 
@@ -17,18 +18,25 @@ inline constexpr std::string_view kDefaultFallbackReply = "\xCD\xE5 \xEF\xEE\xED
 // Returns the configured fallback reply; may be empty.
 using FallbackReader = std::function<std::string()>;
 
-// Answers one line of user text from `mind`: normalizes the text, asks the
-// strategies in turn (exact phrase, indexed sentence, paren rules and brace
-// rules through `matcher`, then the escape and initial phrases), falls back
-// to `read_fallback` (or kDefaultFallbackReply when it gives nothing) and
-// empties ReplyHistory when none answers, learns the pair (LastReply,
-// normalized text), and records the reply in LastReply and ReplyHistory. A
-// text of spaces only gets an empty reply and changes nothing. When `trace`
-// is not null, it is set to how the reply was decided. When memory runs out
-// (std::bad_alloc), the phrase lists keep their pairing. Returns
-// mind.LastReply, so that a long reply is not copied once more.
-const std::string& ComposeReply(Mind& mind, Matcher& matcher, std::string_view text,
-                                const FallbackReader& read_fallback, ReplyTrace* trace = nullptr);
+// What a conversation answers by besides its knowledge.
+struct ReplyRules {
+  FallbackReader fallback;
+  LearningPolicy learning;
+};
+
+// Answers one line of user text from `knowledge`, for the conversation
+// whose replies since its last fallback are `history`: normalizes the text,
+// asks the strategies in turn (exact phrase, indexed sentence, paren rules,
+// brace rules, escape and initial phrases), falls back to rules.fallback
+// (or kDefaultFallbackReply when it gives nothing) and empties the history
+// when none answers, teaches the knowledge the pair (LastReply, normalized
+// text) where rules.learning allows, and records the reply in the history,
+// where it becomes LastReply. A text of spaces only gets an empty reply and
+// changes nothing. When `explanation` is not null, it is set to how the
+// reply was decided. May run in many threads at once over one knowledge, as
+// its shared methods may. Throws std::bad_alloc when memory runs out.
+std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
+                         const ReplyRules& rules, ReplyExplanation* explanation);
 
 }  // namespace chatmind
 

@@ -4,53 +4,48 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
-#include "reply/reply_trace.h"
+#include "chatmind/reply_explanation.hpp"
+#include "mind/knowledge.h"
+#include "reply/reply_history.h"
 
 namespace chatmind {
 
-// The strategies that look a text up in the mind, and the pair lookup of
-// the learning step. Each Match method returns a reply for the normalized
-// `text`, or an empty string when it has none; none returns a reply that is
-// in ReplyHistory, and none changes `mind`. When it answers and `trace` is
-// not null, it may record there what it matched.
+// The six strategies of the reply pipeline, over one knowledge store and
+// one conversation's history. Each returns a reply for the normalized
+// `text`, or an empty string when it has none; none returns a reply that
+// is in the history, and none changes anything. When one answers and
+// `explanation` is not null, it records there what it matched.
 class Matcher {
  public:
-  virtual ~Matcher() = default;
+  Matcher(const Knowledge& knowledge, const ReplyHistory& history);
 
-  // The reply of the first phrase pair whose key equals `text` byte for byte.
-  virtual std::string MatchExactPhrase(const Mind& mind, std::string_view text,
-                                       MatchTrace* trace) = 0;
+  // The reply of the first phrase pair whose key equals `text` byte for
+  // byte.
+  std::string ExactPhrase(std::string_view text, ReplyExplanation* explanation) const;
 
-  // An index entry answers a sentence of `text` when both are of the same
-  // SentenceKind and at least two of the sentence's significant words
-  // (those not in IgnoredWords, each occurrence counted) are among the
-  // entry's words, its position word included; the reply is that of the
-  // phrase pair at the entry's position. Sentences are tried last first, and
-  // for each the entries in list order. Entries whose position lies outside
-  // PhraseReplies answer nothing.
-  virtual std::string MatchIndexedSentence(const Mind& mind, std::string_view text,
-                                           MatchTrace* trace) = 0;
+  // For each sentence of `text`, the last sentence first, the knowledge's
+  // searches of index entries, paren rules and brace rules.
+  std::string IndexedSentence(std::string_view text, ReplyExplanation* explanation) const;
+  std::string ParenRule(std::string_view text, ReplyExplanation* explanation) const;
+  std::string BraceRule(std::string_view text, ReplyExplanation* explanation) const;
 
-  // A paren rule answers a sentence of `text` when both are of the same
-  // SentenceKind and every word of its key is a word of the sentence.
-  // Sentences are tried last first, and for each the rules in list order.
-  virtual std::string MatchParenRules(const Mind& mind, std::string_view text,
-                                      MatchTrace* trace) = 0;
+  // The first escape or initial phrase, in list order; `text` is not used.
+  std::string EscapePhrase(std::string_view text, ReplyExplanation* explanation) const;
+  std::string InitialPhrase(std::string_view text, ReplyExplanation* explanation) const;
 
-  // A brace rule answers a sentence of `text` when both are of the same
-  // SentenceKind and one of the sentence's ignored words (its words in
-  // IgnoredWords) is a word of the key. Sentences are tried last first;
-  // within a sentence its ignored words in sentence order, and for each the
-  // rules in list order.
-  virtual std::string MatchBraceRules(const Mind& mind, std::string_view text,
-                                      MatchTrace* trace) = 0;
+ private:
+  using SentenceSearch = std::string (Knowledge::*)(std::string_view, const AcceptReply&,
+                                                    MatchTrace*) const;
 
-  // True when `mind` holds the phrase pair (`key`, `reply`).
-  virtual bool HasPhrasePair(const Mind& mind, std::string_view key, std::string_view reply) = 0;
+  // The first reply that `search` gives for a sentence of `text`; what it
+  // matched goes to `trace` while explaining.
+  std::string FirstSentenceReply(std::string_view text, SentenceSearch search,
+                                 ReplyExplanation* explanation, MatchTrace& trace) const;
+  std::string FirstNotGiven(const TextList& phrases) const;
 
-  // Told after a phrase pair has been appended to `mind`.
-  virtual void PhrasePairAppended(const Mind& mind) = 0;
+  const Knowledge& knowledge_;
+  const ReplyHistory& history_;
+  const AcceptReply fresh_;
 };
 
 }  // namespace chatmind

@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/string_list.h"
-#include "text/text_list.h"
-
 namespace chatmind {
 
 // What a sentence is, for the strategies that compare sentences by words:
@@ -21,13 +18,6 @@ enum class SentenceKind : int {
   kNegatedQuestionWithQuestionWord = -3,
 };
 
-// The kind of a sentence from what it holds.
-constexpr SentenceKind MakeSentenceKind(bool ends_in_question_mark, bool has_question_word,
-                                        bool negated) {
-  const int kind = !ends_in_question_mark ? 1 : has_question_word ? 3 : 2;
-  return static_cast<SentenceKind>(negated ? -kind : kind);
-}
-
 // Room for every kind in a table indexed by SentenceKindIndex (-3 to 3,
 // 0 unused).
 inline constexpr std::size_t kSentenceKinds = 7;
@@ -38,13 +28,29 @@ constexpr std::size_t SentenceKindIndex(SentenceKind kind) {
 // "не", the word that makes a sentence negated.
 inline constexpr std::string_view kNegationWord = "\xED\xE5";
 
-// Appends the words of `text` (see AppendWords) to `words` and returns the
-// kind of `text`: a question when its last byte is '?', with a question
-// word when one of its words is an element of `question_words` (compared as
-// stored, byte for byte), and negated when one of its words is exactly
-// "не". The empty text is a statement.
-SentenceKind ClassifySentence(std::string_view text, const TextList& question_words,
-                              StringList& words);
+// The one place that says how a sentence's kind follows from what it holds:
+// a question when its last byte is '?', with a question word when one of
+// its words is a question word, and negated when one of its words is «не».
+// The caller reads the words and says what it finds.
+class SentenceKindFinder {
+ public:
+  // `sentence` is the text whose words the caller reads.
+  explicit SentenceKindFinder(std::string_view sentence)
+      : question_(!sentence.empty() && sentence.back() == '?') {}
+
+  void SawQuestionWord() { question_word_ = true; }
+  void SawNegation() { negated_ = true; }
+
+  SentenceKind Kind() const {
+    const int kind = !question_ ? 1 : question_word_ ? 3 : 2;
+    return static_cast<SentenceKind>(negated_ ? -kind : kind);
+  }
+
+ private:
+  bool question_;
+  bool question_word_ = false;
+  bool negated_ = false;
+};
 
 }  // namespace chatmind
 

@@ -27,17 +27,4 @@ bool SentenceScanner::Next(std::string_view& sentence) {
   return false;
 }
 
-void AppendSentences(std::string_view text, std::vector<std::string_view>& sentences) {
-  SentenceScanner scanner(text);
-  std::string_view sentence;
-  while (scanner.Next(sentence)) sentences.push_back(sentence);
-}
-
-std::size_t SplitSentences(std::string_view text, StringList& sentences) {
-  std::vector<std::string_view> found;
-  AppendSentences(text, found);
-  sentences.insert(sentences.begin(), found.begin(), found.end());
-  return sentences.size();
-}
-
 }  // namespace chatmind

@@ -1,4 +1,5 @@
 #include "text/text_list.h"
+#include "text/release.h"
 
 #include <algorithm>
 
@@ -50,11 +51,15 @@ void TextList::AppendShared(std::string_view text, const TextBlock& block) {
 }
 
 void TextList::Append(const TextList& other) {
-  ReserveGeometric(views_, other.size());
-  ReserveGeometric(blocks_, other.blocks_.size() + 1);
+  ReserveFor(other);
   for (const TextBlock& block : other.blocks_) KeepBlock(block);
   if (other.own_) KeepBlock(other.own_);
   views_.insert(views_.end(), other.views_.begin(), other.views_.end());
+}
+
+void TextList::ReserveFor(const TextList& other) {
+  ReserveGeometric(views_, other.size());
+  ReserveGeometric(blocks_, other.blocks_.size() + 1);
 }
 
 void TextList::Reserve(std::size_t count, std::size_t bytes) {
@@ -72,8 +77,8 @@ void TextList::Reserve(std::size_t count, std::size_t bytes) {
 }
 
 void TextList::clear() {
-  views_ = {};
-  blocks_ = {};
+  ReleaseMemory(views_);
+  ReleaseMemory(blocks_);
   own_.reset();
   own_used_ = 0;
 }

@@ -48,10 +48,16 @@ class TextList {
   // Appends the elements of `other`, sharing its blocks.
   void Append(const TextList& other);
 
+  // Makes room for Append(other), so that it cannot run out of memory.
+  // Throws std::bad_alloc, leaving the list unchanged.
+  void ReserveFor(const TextList& other);
+
+  // Drops the last element (its bytes stay where they are).
+  void PopBack() { views_.pop_back(); }
+
   // Makes room for `count` more elements holding `bytes` bytes of copied
-  // text in all, or shared from one list's blocks (Append), so that
-  // appending them cannot run out of memory. Throws std::bad_alloc, leaving
-  // the list unchanged.
+  // text in all, so that appending them cannot run out of memory. Throws
+  // std::bad_alloc, leaving the list unchanged.
   void Reserve(std::size_t count, std::size_t bytes);
 
   // Returns the elements in a new order: at position i the one at

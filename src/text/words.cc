@@ -1,17 +1,11 @@
 #include "text/words.h"
 
-#include "text/lowercase.h"
+#include "chatmind/mind_format.hpp"
 
 namespace chatmind {
 namespace {
 
-// Cyrillic а-я (0xE0-0xFF), Latin a-z, digits, '-' and the apostrophe.
-bool IsWordByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0xE0 || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '\'';
-}
-
-bool IsLonePunctuation(std::string_view word) {
+bool IsLoneMark(std::string_view word) {
   return word.size() == 1 && (word[0] == '-' || word[0] == '\'');
 }
 
@@ -25,7 +19,7 @@ bool WordScanner::Next(std::string_view& word) {
       word_.push_back(c);
       continue;
     }
-    if (!word_.empty() && !IsLonePunctuation(word_)) {
+    if (!word_.empty() && !IsLoneMark(word_)) {
       word = word_;
       return true;
     }
@@ -34,10 +28,17 @@ bool WordScanner::Next(std::string_view& word) {
   return false;
 }
 
-void AppendWords(std::string_view text, StringList& words) {
+std::string_view WordScanner::Unfinished() const {
+  return IsLoneMark(word_) ? std::string_view() : std::string_view(word_);
+}
+
+TextWords SplitWords(std::string_view text) {
+  TextWords split;
   WordScanner scanner(text);
   std::string_view word;
-  while (scanner.Next(word)) words.emplace_back(word);
+  while (scanner.Next(word)) split.words.emplace_back(word);
+  split.unfinished = scanner.Unfinished();
+  return split;
 }
 
 }  // namespace chatmind

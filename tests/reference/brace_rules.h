@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
+#include "mind/mind_lists.h"
+#include "reference/plain_text.h"
 
 namespace chatmind::reference {
 
@@ -13,9 +14,10 @@ namespace chatmind::reference {
 // sentence's ignored words (its words in IgnoredWords) is a word of the
 // key. Sentences are tried last first; within a sentence its ignored words
 // in sentence order, and for each the rules in list order; the first rule
-// whose reply is fresh (IsFreshReply) gives the reply. Returns an empty
-// string when no rule answers; changes nothing in `mind`.
-std::string MatchBraceRules(const Mind& mind, std::string_view text);
+// whose reply is fresh (IsFreshByScan) gives the reply. Returns an empty
+// string when no rule answers; changes nothing.
+std::string MatchBraceRules(const MindLists& lists, const StringList& history,
+                            std::string_view text);
 
 }  // namespace chatmind::reference
 

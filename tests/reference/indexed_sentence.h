@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
+#include "mind/mind_lists.h"
+#include "reference/plain_text.h"
 
 namespace chatmind::reference {
 
@@ -14,10 +15,11 @@ namespace chatmind::reference {
 // occurrence counted) are among the entry's words, its position word
 // included; the reply is that of the phrase pair at the entry's position.
 // Sentences are tried last first, and for each the entries in list order;
-// the first entry whose reply is fresh (IsFreshReply) gives the reply.
+// the first entry whose reply is fresh (IsFreshByScan) gives the reply.
 // Entries whose position lies outside PhraseReplies answer nothing. Returns
-// an empty string when no entry answers; changes nothing in `mind`.
-std::string MatchIndexedSentence(const Mind& mind, std::string_view text);
+// an empty string when no entry answers; changes nothing.
+std::string MatchIndexedSentence(const MindLists& lists, const StringList& history,
+                                 std::string_view text);
 
 }  // namespace chatmind::reference
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
+#include "mind/mind_lists.h"
+#include "reference/plain_text.h"
 
 namespace chatmind::reference {
 
@@ -13,8 +14,9 @@ namespace chatmind::reference {
 // of its key is a word of the sentence. Sentences are tried last first, and
 // for each the rules in list order; the first rule whose reply is fresh
 // (IsFreshReply) gives the reply. Returns an empty string when no rule
-// answers; changes nothing in `mind`.
-std::string MatchParenRules(const Mind& mind, std::string_view text);
+// answers; changes nothing.
+std::string MatchParenRules(const MindLists& lists, const StringList& history,
+                            std::string_view text);
 
 }  // namespace chatmind::reference
 

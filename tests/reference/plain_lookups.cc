@@ -4,9 +4,8 @@
 
 namespace chatmind::reference {
 
-bool IsFreshByScan(const Mind& mind, std::string_view reply) {
-  return !reply.empty() && std::find(mind.ReplyHistory.begin(), mind.ReplyHistory.end(), reply) ==
-                               mind.ReplyHistory.end();
+bool IsFreshByScan(const StringList& history, std::string_view reply) {
+  return !reply.empty() && FindString(reply, history) == -1;
 }
 
 std::ptrdiff_t FindPair(std::string_view a, std::string_view b, const TextList& keys,
@@ -19,11 +18,19 @@ std::ptrdiff_t FindPair(std::string_view a, std::string_view b, const TextList& 
   return found;
 }
 
-std::string MatchExactPhrase(const Mind& mind, std::string_view text) {
-  for (std::size_t i = 0; i < mind.PhraseKeys.size(); ++i) {
-    if (mind.PhraseKeys[i] == text && IsFreshByScan(mind, mind.PhraseReplies[i])) {
-      return std::string(mind.PhraseReplies[i]);
+std::string MatchExactPhrase(const MindLists& lists, const StringList& history,
+                             std::string_view text) {
+  for (std::size_t i = 0; i < lists.PhraseKeys().size(); ++i) {
+    if (lists.PhraseKeys()[i] == text && IsFreshByScan(history, lists.PhraseReplies()[i])) {
+      return std::string(lists.PhraseReplies()[i]);
     }
+  }
+  return {};
+}
+
+std::string FirstFreshPhrase(const TextList& phrases, const StringList& history) {
+  for (std::string_view phrase : phrases) {
+    if (IsFreshByScan(history, phrase)) return std::string(phrase);
   }
   return {};
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
+#include "mind/mind_lists.h"
+#include "reference/plain_text.h"
 
 namespace chatmind::reference {
 
-// True when `reply` is not empty and not in ReplyHistory, found by walking
-// the history.
-bool IsFreshByScan(const Mind& mind, std::string_view reply);
+// True when `reply` is not empty and not in `history`, found by walking it.
+bool IsFreshByScan(const StringList& history, std::string_view reply);
 
 // Returns the last position i with keys[i] == a and replies[i] == b, or -1.
 std::ptrdiff_t FindPair(std::string_view a, std::string_view b, const TextList& keys,
@@ -19,7 +19,12 @@ std::ptrdiff_t FindPair(std::string_view a, std::string_view b, const TextList& 
 
 // The reply of the first phrase pair whose key equals `text` byte for byte
 // and whose reply is fresh; empty when there is none.
-std::string MatchExactPhrase(const Mind& mind, std::string_view text);
+std::string MatchExactPhrase(const MindLists& lists, const StringList& history,
+                             std::string_view text);
+
+// The first of `phrases` (the escape or the initial phrases) that is
+// fresh; empty when every one has been given.
+std::string FirstFreshPhrase(const TextList& phrases, const StringList& history);
 
 }  // namespace chatmind::reference
 

@@ -2,29 +2,110 @@
 
 #include <utility>
 
+#include "mind/mind_file.h"
 #include "mind/mind_reader.h"
 #include "mind/mind_writer.h"
+#include "reference/brace_rules.h"
+#include "reference/indexed_sentence.h"
+#include "reference/paren_rules.h"
+#include "reference/plain_lookups.h"
 
 namespace chatmind::reference {
 namespace {
 
 std::string_view UpToFirstNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+class StringSink : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return true;
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Writes `lists` to `path` as a save does; false when the file cannot be
+// written. `bytes` gets what was written.
+bool WriteSaved(const MindLists& lists, std::string_view path, std::string& bytes) {
+  StringSink sink;
+  WriteSavedMind(lists, {}, sink);
+  bytes = std::move(sink.bytes());
+  return !ReplaceFile(std::string(path), [&bytes](ByteSink& out) { return out.Write(bytes); });
+}
+
 }  // namespace
 
-ReferenceEngine::ReferenceEngine(std::string fallback_reply)
-    : fallback_reply_(std::move(fallback_reply)) {}
+ReferenceMind::ReferenceMind(std::string fallback_reply)
+    : fallback_reply_(fallback_reply.empty() ? std::string(kNotUnderstood)
+                                             : std::move(fallback_reply)) {}
+
+std::string ReferenceMind::Reply(ReferenceConversation& conversation, std::string_view text) {
+  text = UpToFirstNul(text);
+  // Leading spaces go; a text of nothing else gets no reply.
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  if (start > 0 && start == text.size()) return {};
+  std::string normalized(text.substr(start));
+  const char last = normalized.empty() ? '\0' : normalized.back();
+  if (last != '.' && last != '?' && last != '!') normalized.push_back('?');
+
+  const StringList& history = conversation.history;
+  std::string reply = MatchExactPhrase(lists_, history, normalized);
+  if (reply.empty()) reply = MatchIndexedSentence(lists_, history, normalized);
+  if (reply.empty()) reply = MatchParenRules(lists_, history, normalized);
+  if (reply.empty()) reply = MatchBraceRules(lists_, history, normalized);
+  if (reply.empty()) reply = FirstFreshPhrase(lists_.EscapePhrases(), history);
+  if (reply.empty()) reply = FirstFreshPhrase(lists_.InitialPhrases(), history);
+  if (reply.empty()) {
+    reply = fallback_reply_;
+    conversation.history.clear();
+  }
+  if (!conversation.last_reply.empty() &&
+      FindPair(conversation.last_reply, normalized, lists_.PhraseKeys(), lists_.PhraseReplies()) ==
+          -1) {
+    lists_.AppendPhrasePair(conversation.last_reply, normalized);
+  }
+  conversation.last_reply = reply;
+  conversation.history.push_back(reply);
+  return reply;
+}
+
+bool ReferenceMind::Load(std::string_view path) {
+  MindLists read;
+  if (path.empty() || ReadMindFile(std::string(path), read)) return false;
+  lists_.Append(std::move(read));
+  return true;
+}
+
+bool ReferenceMind::Save(std::string_view path) {
+  std::string bytes;
+  if (path.empty() || !WriteSaved(lists_, path, bytes)) return false;
+  lists_ = ReadMindContent(std::move(bytes));
+  return true;
+}
+
+bool ReferenceMind::SaveAndUnload(std::string_view path) {
+  std::string bytes;
+  if (path.empty()) return false;
+  if (!WriteSaved(lists_, path, bytes)) {
+    ReorderForSave(lists_);
+    return false;
+  }
+  lists_.Clear();
+  return true;
+}
 
 std::string ReferenceEngine::GetReplyTo(std::string_view text) {
-  return ComposeReply(mind_, matcher_, UpToFirstNul(text), [this] { return fallback_reply_; });
+  return mind_.Reply(conversation_, text);
 }
 
-bool ReferenceEngine::LoadMind(std::string_view path) {
-  return LoadMindFile(mind_, UpToFirstNul(path));
-}
+bool ReferenceEngine::LoadMind(std::string_view path) { return mind_.Load(UpToFirstNul(path)); }
 
 bool ReferenceEngine::SaveMind(std::string_view path) {
-  return SaveMindFile(mind_, UpToFirstNul(path));
+  return mind_.SaveAndUnload(UpToFirstNul(path));
 }
 
 }  // namespace chatmind::reference

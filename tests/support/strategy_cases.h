@@ -7,31 +7,51 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind.h"
+#include "mind/knowledge.h"
+#include "mind/mind_lists.h"
 #include "mind/mind_reader.h"
-#include "reference/plain_matcher.h"
-#include "reply/indexed_matcher.h"
+#include "reference/brace_rules.h"
+#include "reference/indexed_sentence.h"
+#include "reference/paren_rules.h"
+#include "reference/plain_lookups.h"
 #include "reply/matcher.h"
+#include "reply/reply_history.h"
 
 namespace chatmind::test {
 
-// A strategy of both matchers: the plain one and the indexed one.
-using MatcherStrategy = std::string (Matcher::*)(const Mind&, std::string_view, MatchTrace*);
+using reference::StringList;
 
-// Asks `strategy` of both matchers about `text` over `mind`, expects them to
-// agree, and returns the plain matcher's reply.
-inline std::string AskBothMatchers(MatcherStrategy strategy, const Mind& mind,
-                                   std::string_view text) {
-  reference::PlainMatcher plain;
-  IndexedMatcher indexed;
-  indexed.Rebuild(mind);
-  std::string reply = (plain.*strategy)(mind, text, nullptr);
-  MatchTrace trace;
-  EXPECT_EQ((indexed.*strategy)(mind, text, &trace), reply) << "the indexed matcher differs";
+// One strategy, as the shipped matcher and the reference engine each have
+// it.
+struct Strategy {
+  std::string (Matcher::*shipped)(std::string_view, ReplyExplanation*) const;
+  std::string (*reference)(const MindLists&, const StringList&, std::string_view);
+};
+
+inline constexpr Strategy kExactPhrase{&Matcher::ExactPhrase, &reference::MatchExactPhrase};
+inline constexpr Strategy kIndexedSentence{&Matcher::IndexedSentence,
+                                           &reference::MatchIndexedSentence};
+inline constexpr Strategy kParenRules{&Matcher::ParenRule, &reference::MatchParenRules};
+inline constexpr Strategy kBraceRules{&Matcher::BraceRule, &reference::MatchBraceRules};
+
+// Asks `strategy` about `text` of the shipped matcher, over knowledge made
+// of `lists`, and of the reference engine, over `lists` themselves, both
+// with `history` given; expects them to agree, and returns the reference
+// engine's reply.
+inline std::string AskBoth(const Strategy& strategy, const MindLists& lists,
+                           const StringList& history, std::string_view text) {
+  Knowledge knowledge;
+  knowledge.Append(MindLists(lists));
+  ReplyHistory shipped_history;
+  for (const std::string& reply : history) shipped_history.Add(reply);
+  std::string reply = strategy.reference(lists, history, text);
+  ReplyExplanation explanation;
+  EXPECT_EQ((Matcher(knowledge, shipped_history).*strategy.shipped)(text, &explanation), reply)
+      << "the shipped matcher differs";
   return reply;
 }
 
-// One call of a strategy: the normalized text, what ReplyHistory holds, and
+// One call of a strategy: the normalized text, what the history holds, and
 // the reply expected ("" when the strategy must not answer).
 struct StrategyCase {
   const char* name;
@@ -40,15 +60,12 @@ struct StrategyCase {
   std::string reply;
 };
 
-// Asks `strategy` each case over a copy of `mind` holding the case's history.
-inline void ExpectStrategyReplies(MatcherStrategy strategy, const Mind& mind,
+// Asks `strategy` each case over `lists` with the case's history.
+inline void ExpectStrategyReplies(const Strategy& strategy, const MindLists& lists,
                                   std::span<const StrategyCase> cases) {
   for (const StrategyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Mind copy = mind;
-    copy.ReplyHistory.Clear();
-    for (const std::string& reply : c.history) copy.ReplyHistory.Add(reply);
-    EXPECT_EQ(AskBothMatchers(strategy, copy, c.text), c.reply);
+    EXPECT_EQ(AskBoth(strategy, lists, c.history, c.text), c.reply);
   }
 }
 
@@ -63,13 +80,12 @@ struct SingleRuleCase {
 
 // Asks `strategy` each case over a mind of the case's rule followed by the
 // records of `more_content`.
-inline void ExpectSingleRuleReplies(MatcherStrategy strategy, std::string_view more_content,
+inline void ExpectSingleRuleReplies(const Strategy& strategy, std::string_view more_content,
                                     std::span<const SingleRuleCase> cases) {
   for (const SingleRuleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Mind mind;
-    AppendMindContent(mind, c.key_line + "\r\nr\r\n" + std::string(more_content));
-    EXPECT_EQ(AskBothMatchers(strategy, mind, c.text), c.reply);
+    const MindLists lists = ReadMindContent(c.key_line + "\r\nr\r\n" + std::string(more_content));
+    EXPECT_EQ(AskBoth(strategy, lists, {}, c.text), c.reply);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "mind/mind_reader.h"
 #include "text/index_entry.h"
 
 namespace chatmind::test {
@@ -32,16 +33,16 @@ char ToCp1251(char32_t c) {
 
 }  // namespace
 
-StringList EntryTexts(const Mind& mind) {
-  StringList texts;
-  for (const IndexEntry& entry : mind.SentenceIndex) {
+Texts EntryTexts(const MindLists& lists) {
+  Texts texts;
+  for (const IndexEntry& entry : lists.SentenceIndex()) {
     texts.push_back(MakeIndexEntry(entry.sentence, entry.position));
   }
   return texts;
 }
 
-StringList Replies(const ReplyHistory& history) {
-  return StringList(history.begin(), history.end());
+MindLists ListsOf(std::initializer_list<std::string_view> lines) {
+  return ReadMindContent(MindFile(lines));
 }
 
 std::string W(std::string_view utf8) {

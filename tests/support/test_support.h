@@ -7,10 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mind/mind.h"
 #include "mind/mind_file.h"
-#include "mind/reply_history.h"
-#include "text/string_list.h"
+#include "mind/mind_lists.h"
 
 namespace chatmind::test {
 
@@ -18,15 +16,17 @@ namespace chatmind::test {
 // that tests read as text while the engine sees its own bytes.
 std::string W(std::string_view utf8);
 
-// The text of each entry of the mind's SentenceIndex, in order.
-StringList EntryTexts(const Mind& mind);
+using Texts = std::vector<std::string>;
 
-// The replies of `history` in the order given.
-StringList Replies(const ReplyHistory& history);
+// The text of each entry of SentenceIndex, in order.
+Texts EntryTexts(const MindLists& lists);
 
 // Joins `lines` (UTF-8, converted with W), ending each with CR LF: the
 // bytes of a mind file as the writer makes them.
 std::string MindFile(std::initializer_list<std::string_view> lines);
+
+// The lists read from the mind file of `lines` (see MindFile).
+MindLists ListsOf(std::initializer_list<std::string_view> lines);
 
 // A fresh directory, removed with everything in it when the object goes.
 class TempDir {

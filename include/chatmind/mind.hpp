@@ -1,0 +1,116 @@
+#ifndef CHATMIND_MIND_HPP_
+#define CHATMIND_MIND_HPP_
+
+#include <cstddef>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chatmind/reply_explanation.hpp"
+#include "chatmind/status.hpp"
+
+namespace chatmind {
+
+// How a Mind answers and learns, fixed when it is made. All text is
+// Windows-1251 bytes.
+struct MindOptions {
+  // The reply when nothing else answers; empty means «Не понял.».
+  std::string fallback_reply = "\xCD\xE5 \xEF\xEE\xED\xFF\xEB.";
+  // Whether conversations teach the mind: what a user says in answer to a
+  // reply becomes a phrase pair, so that the mind later answers that reply
+  // the way the user did.
+  bool learning = true;
+  // A pair whose key or reply holds one of these words is not learned.
+  // Words are compared lowercased, as the engine finds them in a text.
+  std::vector<std::string> unlearned_words;
+  // A pair whose key or reply is longer than this, in bytes, is not learned.
+  std::size_t longest_learned_text = std::numeric_limits<std::size_t>::max();
+};
+
+// What a mind knows: the knowledge of its mind files and what its
+// conversations taught it, shared by every Conversation made over it.
+//
+// Thread safety: any number of conversations of one mind may reply at the
+// same time, from any threads, while Load and Save run; a reply never waits
+// for a file to be read or written. Load and Save take turns with each
+// other. A Mind must outlive its conversations.
+class Mind {
+ public:
+  Mind();
+  explicit Mind(MindOptions options);
+  ~Mind();
+
+  // Conversations refer to their mind, so it stays where it was made.
+  Mind(const Mind&) = delete;
+  Mind& operator=(const Mind&) = delete;
+
+  // Appends the records of the mind file at `path` to what the mind knows,
+  // as the C function LoadMind does. On failure (an empty path, a file that
+  // cannot be read, no memory) nothing changes, and the status says why.
+  Status Load(std::string_view path);
+
+  // Writes everything the mind knows to the mind file at `path`, as the C
+  // function SaveMind does: the same bytes in the same new order, replacing
+  // the file atomically. The mind then answers as one freshly loaded from
+  // the saved file would, together with the pairs learned while the file
+  // was written; every conversation keeps its own state. On failure the file
+  // keeps its old content, the mind is unchanged, and the status says why.
+  Status Save(std::string_view path);
+
+  const MindOptions& options() const;
+
+ private:
+  friend class Conversation;
+  friend class Engine;
+  class Core;
+  std::unique_ptr<Core> core_;
+};
+
+// Whether a conversation records why it gave each reply.
+enum class Explaining { kOff, kOn };
+
+// One conversation over a Mind: the replies it has given since it last fell
+// back (so as not to repeat them) and its previous reply (which the user's
+// next line answers, and the mind learns). Use one conversation from one
+// thread at a time; different conversations need no such care.
+class Conversation {
+ public:
+  // A new conversation over `mind`, which must outlive it.
+  explicit Conversation(Mind& mind);
+  ~Conversation();
+
+  Conversation(Conversation&& other) noexcept;
+  Conversation& operator=(Conversation&& other) noexcept;
+
+  // Answers one line of user text (Windows-1251; everything after a NUL
+  // byte is ignored) and teaches the mind the pair (previous reply, text).
+  // A text of spaces only gets an empty reply and changes nothing. Throws
+  // std::bad_alloc when memory runs out, and std::logic_error when called
+  // on a conversation that was moved from.
+  std::string Reply(std::string_view text);
+
+  // Turns the recording of explanations on or off (off at first).
+  void SetExplaining(Explaining explaining);
+
+  // Why the last reply given while explaining was on was given.
+  const ReplyExplanation& LastExplanation() const;
+
+  // The conversation's state as bytes: what a later RestoreState, in this
+  // or another process, over this or another mind, continues from.
+  std::string State() const;
+
+  // Continues from `state`, bytes that State gave. Bytes that are not such a
+  // state give an error, and the conversation is then unchanged.
+  Status RestoreState(std::string_view state);
+
+ private:
+  friend class Engine;
+  class Core;
+  std::unique_ptr<Core> core_;
+};
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_MIND_HPP_

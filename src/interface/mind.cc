@@ -1,0 +1,58 @@
+#include "chatmind/mind.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "interface/conversation_core.h"
+#include "interface/mind_core.h"
+#include "reply/conversation_state.h"
+
+namespace chatmind {
+
+Mind::Mind() : Mind(MindOptions()) {}
+
+Mind::Mind(MindOptions options) : core_(std::make_unique<Core>(std::move(options))) {}
+
+Mind::~Mind() = default;
+
+Status Mind::Load(std::string_view path) { return core_->Load(path); }
+
+Status Mind::Save(std::string_view path) { return core_->Save(path); }
+
+const MindOptions& Mind::options() const { return core_->options(); }
+
+Conversation::Conversation(Mind& mind)
+    : core_(std::make_unique<Core>(*mind.core_, mind.core_->rules())) {}
+
+Conversation::~Conversation() = default;
+
+Conversation::Conversation(Conversation&& other) noexcept = default;
+
+Conversation& Conversation::operator=(Conversation&& other) noexcept = default;
+
+std::string Conversation::Reply(std::string_view text) {
+  if (!core_) throw std::logic_error("chatmind::Conversation::Reply on a moved-from conversation");
+  return core_->Reply(text);
+}
+
+void Conversation::SetExplaining(Explaining explaining) {
+  if (core_) core_->SetExplaining(explaining);
+}
+
+const ReplyExplanation& Conversation::LastExplanation() const {
+  static const ReplyExplanation kNothing;
+  return core_ ? core_->explanation() : kNothing;
+}
+
+std::string Conversation::State() const {
+  return core_ ? EncodeConversationState(core_->history()) : EncodeConversationState({});
+}
+
+Status Conversation::RestoreState(std::string_view state) {
+  if (!core_) return Status::Error("cannot restore a conversation that was moved from");
+  const std::string why = DecodeConversationState(state, core_->history());
+  if (!why.empty()) return Status::Error("not a conversation state: " + why);
+  return {};
+}
+
+}  // namespace chatmind

@@ -1,0 +1,62 @@
+#ifndef CHATMIND_INTERFACE_MIND_CORE_H_
+#define CHATMIND_INTERFACE_MIND_CORE_H_
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+#include "chatmind/mind.hpp"
+#include "mind/knowledge.h"
+#include "reply/compose_reply.h"
+
+namespace chatmind {
+
+// The shared part of a Mind: its knowledge, and the locks that let many
+// conversations reply while loads and saves run.
+//
+// Locks, always taken in this order:
+// - `maintenance_` is held by Load and Save for their whole run, file work
+//   included, so that one runs at a time. Only they change the knowledge's
+//   lists, so while it is held the lists stand still, and a save may read
+//   them without `knowledge_mutex_`.
+// - `knowledge_mutex_` guards `knowledge_` (the pointer and what it points
+//   to). Replies hold it shared for their whole run; learning inside a
+//   reply goes through the knowledge's own lock for learned pairs. It is
+//   held exclusively only for the short steps that change the knowledge,
+//   never across reading or writing a file, so that no reply waits for a
+//   disk.
+class Mind::Core {
+ public:
+  explicit Core(MindOptions options);
+
+  const MindOptions& options() const { return options_; }
+
+  Status Load(std::string_view path);
+  Status Save(std::string_view path);
+
+  // Saves as the C interface does: the lists are reordered for the save
+  // and, once the file is written, unloaded; when writing fails they stay,
+  // reordered. A reply waits for it.
+  bool SaveAndUnload(std::string_view path);
+
+  // One reply of the conversation whose history is `history`, as
+  // ComposeReply gives it.
+  std::string Reply(ReplyHistory& history, std::string_view text, const ReplyRules& rules,
+                    ReplyExplanation* explanation);
+
+  // The rules the mind's options give.
+  const ReplyRules& rules() const { return rules_; }
+
+ private:
+  const MindOptions options_;
+  const ReplyRules rules_;
+  std::mutex maintenance_;
+  std::shared_mutex knowledge_mutex_;
+  std::unique_ptr<Knowledge> knowledge_;
+};
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_INTERFACE_MIND_CORE_H_

@@ -1,0 +1,123 @@
+#include "mind/knowledge.h"
+
+#include <new>
+
+#include "mind/mind_writer.h"
+
+namespace chatmind {
+
+Knowledge::Knowledge() = default;
+
+void Knowledge::Append(MindLists&& staged) {
+  try {
+    learned_.MoveTo(lists_[ListName::kPhraseKeys], lists_[ListName::kPhraseReplies]);
+    lists_.Append(std::move(staged));
+  } catch (...) {
+    FollowLists();
+    throw;
+  }
+  FollowLists();
+}
+
+void Knowledge::Reindex() {
+  indexed_ = false;
+  ClearIndexes();
+  vocabulary_.Update(lists_);
+  phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+  sentences_.Update(lists_, vocabulary_);
+  paren_rules_.Update(lists_, vocabulary_);
+  brace_rules_.Update(lists_, vocabulary_);
+  indexed_ = true;
+}
+
+void Knowledge::ReorderForSave() {
+  try {
+    learned_.MoveTo(lists_[ListName::kPhraseKeys], lists_[ListName::kPhraseReplies]);
+    chatmind::ReorderForSave(lists_);
+  } catch (...) {
+    FollowLists();
+    throw;
+  }
+  // Every position moved: the indexes are built anew.
+  indexed_ = false;
+  FollowLists();
+}
+
+void Knowledge::Clear() {
+  lists_.Clear();
+  learned_.Clear();
+  ClearIndexes();
+  indexed_ = true;
+}
+
+std::optional<PhrasePair> Knowledge::FirstPhrase(std::string_view key,
+                                                 const AcceptReply& accept) const {
+  const TextList& keys = lists_.PhraseKeys();
+  const TextList& replies = lists_.PhraseReplies();
+  if (const auto position = phrases_.FirstAccepted(keys, replies, key, accept)) {
+    return PhrasePair{keys[*position], replies[*position]};
+  }
+  return learned_.FirstAccepted(key, accept);
+}
+
+std::string Knowledge::MatchIndexedSentence(std::string_view sentence, const AcceptReply& accept,
+                                            MatchTrace* trace) const {
+  return sentences_.MatchSentence(lists_, vocabulary_, sentence, accept, trace);
+}
+
+std::string Knowledge::MatchParenRule(std::string_view sentence, const AcceptReply& accept,
+                                      MatchTrace* trace) const {
+  return paren_rules_.MatchSentence(lists_, vocabulary_, sentence, accept, trace);
+}
+
+std::string Knowledge::MatchBraceRule(std::string_view sentence, const AcceptReply& accept,
+                                      MatchTrace* trace) const {
+  return brace_rules_.MatchSentence(lists_, vocabulary_, sentence, accept, trace);
+}
+
+bool Knowledge::Learn(std::string_view key, std::string_view reply) {
+  return learned_.Add(key, reply, [&] {
+    return phrases_.Contains(lists_.PhraseKeys(), lists_.PhraseReplies(), key, reply);
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> Knowledge::LearnedSince(std::size_t first) const {
+  return learned_.CopyPairsFrom(first);
+}
+
+bool Knowledge::WriteSaved(std::size_t learned, ByteSink& sink) const {
+  std::vector<std::string_view> keys;
+  std::vector<std::string_view> replies;
+  learned_.CopyViews(learned, keys, replies);
+  return WriteSavedMind(lists_, {keys, replies}, sink);
+}
+
+void Knowledge::FollowLists() noexcept {
+  try {
+    const bool shrunk = lists_.PhraseKeys().size() < phrases_.size() ||
+                        lists_.SentenceIndex().size() < sentences_.size() ||
+                        lists_.ParenKeys().size() < paren_rules_.size() ||
+                        lists_.BraceKeys().size() < brace_rules_.size();
+    if (!indexed_ || shrunk || vocabulary_.Update(lists_)) {
+      Reindex();
+      return;
+    }
+    phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+    sentences_.Update(lists_, vocabulary_);
+    paren_rules_.Update(lists_, vocabulary_);
+    brace_rules_.Update(lists_, vocabulary_);
+  } catch (const std::bad_alloc&) {
+    ClearIndexes();
+    indexed_ = false;
+  }
+}
+
+void Knowledge::ClearIndexes() {
+  vocabulary_.Clear();
+  phrases_.Clear();
+  sentences_.Clear();
+  paren_rules_.Clear();
+  brace_rules_.Clear();
+}
+
+}  // namespace chatmind

@@ -1,0 +1,117 @@
+#ifndef CHATMIND_MIND_KNOWLEDGE_H_
+#define CHATMIND_MIND_KNOWLEDGE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "mind/brace_rule_search.h"
+#include "mind/learned_pairs.h"
+#include "mind/match_trace.h"
+#include "mind/mind_file.h"
+#include "mind/mind_lists.h"
+#include "mind/paren_rule_search.h"
+#include "mind/phrase_lookup.h"
+#include "mind/sentence_search.h"
+#include "mind/vocabulary.h"
+
+namespace chatmind {
+
+// What a mind knows: the lists read from mind files, the phrase pairs
+// learned since, and the indexes that serve them. Every change goes
+// through here, and the indexes follow it, so that nothing else has to
+// remember to update one. Learned pairs come after every loaded pair in
+// list order, until a load or a reorder moves them into the lists.
+//
+// Concurrency. The methods under "Shared" may run in any number of threads
+// at once, as long as no method under "Exclusive" runs; the owner keeps to
+// that with a reader-writer lock. Shared methods only read, except Learn,
+// which LearnedPairs guards with a lock of its own.
+class Knowledge {
+ public:
+  Knowledge();
+
+  Knowledge(const Knowledge&) = delete;
+  Knowledge& operator=(const Knowledge&) = delete;
+
+  // ---- Exclusive ----
+
+  // Appends `staged`, the lists of one mind file (ReadMindContent), after
+  // the learned pairs, and indexes it. When memory runs out (std::bad_alloc)
+  // the content stays as it was, though learned pairs may have moved into
+  // the lists. When only indexing runs out of memory, the lists keep the
+  // records and indexed() turns false.
+  void Append(MindLists&& staged);
+
+  // Builds every index anew; indexed() is true afterwards. Throws
+  // std::bad_alloc, leaving indexed() false.
+  void Reindex();
+
+  // Reorders the lists, learned pairs included, into the order in which a
+  // save writes them, renumbering the index entries, as a failed save of
+  // the C interface leaves them.
+  void ReorderForSave();
+
+  // Forgets everything.
+  void Clear();
+
+  // ---- Shared ----
+
+  // Whether the indexes follow the lists. Every method below needs them,
+  // except LearnedCount and WriteSaved.
+  bool indexed() const { return indexed_; }
+
+  // The lists read from mind files; learned pairs are not among them.
+  const MindLists& lists() const { return lists_; }
+
+  // The first phrase pair, in list order, whose key is `key` and whose
+  // reply `accept` takes; or nothing.
+  std::optional<PhrasePair> FirstPhrase(std::string_view key, const AcceptReply& accept) const;
+
+  // The reply of the first index entry, paren rule or brace rule that
+  // answers one `sentence` of a text, as their searches define it, among
+  // those whose reply `accept` takes; an empty string when none does.
+  std::string MatchIndexedSentence(std::string_view sentence, const AcceptReply& accept,
+                                   MatchTrace* trace) const;
+  std::string MatchParenRule(std::string_view sentence, const AcceptReply& accept,
+                             MatchTrace* trace) const;
+  std::string MatchBraceRule(std::string_view sentence, const AcceptReply& accept,
+                             MatchTrace* trace) const;
+
+  // Learns the phrase pair (key, reply) unless it is known already.
+  // Returns true when it was learned. Safe to call from many threads at
+  // once; each pair is learned once.
+  bool Learn(std::string_view key, std::string_view reply);
+
+  // The number of pairs learned since the last load or reorder.
+  std::size_t LearnedCount() const { return learned_.size(); }
+
+  // The learned pairs from number `first` on, copied.
+  std::vector<std::pair<std::string, std::string>> LearnedSince(std::size_t first) const;
+
+  // Writes everything, with the first `learned` learned pairs, as a save
+  // does (WriteSavedMind). Returns false when a write fails.
+  bool WriteSaved(std::size_t learned, ByteSink& sink) const;
+
+ private:
+  // Brings the indexes up to the lists; when memory runs out they are
+  // dropped and indexed() turns false.
+  void FollowLists() noexcept;
+  void ClearIndexes();
+
+  MindLists lists_;
+  LearnedPairs learned_;
+  Vocabulary vocabulary_;
+  PhraseLookup phrases_;
+  SentenceSearch sentences_;
+  ParenRuleSearch paren_rules_;
+  BraceRuleSearch brace_rules_;
+  bool indexed_ = true;
+};
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_MIND_KNOWLEDGE_H_

@@ -1,0 +1,50 @@
+#include "mind/mind_lists.h"
+#include "text/release.h"
+
+#include <utility>
+
+namespace chatmind {
+
+void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {
+  TextList& keys = (*this)[ListName::kPhraseKeys];
+  TextList& replies = (*this)[ListName::kPhraseReplies];
+  keys.Reserve(1, key.size());
+  replies.Reserve(1, reply.size());
+  keys.push_back(key);
+  replies.push_back(reply);
+}
+
+void MindLists::Append(MindLists&& staged) {
+  const std::size_t first_position = PhraseReplies().size();
+  for (std::size_t i = 0; i < kFileBackedLists; ++i) {
+    if (!lists_[i].empty()) lists_[i].ReserveFor(staged.lists_[i]);
+  }
+  if (!sentence_index_.empty()) {
+    sentence_index_.reserve(sentence_index_.size() + staged.sentence_index_.size());
+  }
+  // With the room reserved, nothing below allocates; an empty list simply
+  // takes the staged one.
+  for (IndexEntry& entry : staged.sentence_index_) entry.position += first_position;
+  for (std::size_t i = 0; i < kFileBackedLists; ++i) {
+    if (lists_[i].empty()) {
+      lists_[i] = std::move(staged.lists_[i]);
+    } else {
+      lists_[i].Append(staged.lists_[i]);
+    }
+  }
+  if (sentence_index_.empty()) {
+    sentence_index_ = std::move(staged.sentence_index_);
+  } else {
+    sentence_index_.insert(sentence_index_.end(), staged.sentence_index_.begin(),
+                           staged.sentence_index_.end());
+  }
+  // What was copied goes now, before the caller indexes what it appended.
+  staged.Clear();
+}
+
+void MindLists::Clear() {
+  for (TextList& list : lists_) list.clear();
+  ReleaseMemory(sentence_index_);
+}
+
+}  // namespace chatmind

@@ -1,0 +1,98 @@
+#include "reply/conversation_state.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace chatmind {
+namespace {
+
+constexpr std::string_view kMark = "CMCS";
+constexpr char kVersion = 1;
+constexpr std::size_t kChecksumBytes = 4;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+
+// CRC-32 as zlib computes it.
+std::uint32_t Crc32(std::string_view bytes) {
+  static constexpr std::array<std::uint32_t, 256> kTable = MakeCrcTable();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes)
+    crc = kTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendNumber(std::string& out, std::uint64_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+// Reads what AppendNumber wrote from the front of `in`.
+bool TakeNumber(std::string_view& in, std::uint64_t& n) {
+  n = 0;
+  for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
+    const auto byte = static_cast<unsigned char>(in.front());
+    in.remove_prefix(1);
+    n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EncodeConversationState(const ReplyHistory& history) {
+  std::string out(kMark);
+  out.push_back(kVersion);
+  AppendNumber(out, history.size());
+  for (const std::string_view reply : history.Replies()) {
+    AppendNumber(out, reply.size());
+    out.append(reply);
+  }
+  const std::uint32_t crc = Crc32(out);
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) out.push_back(static_cast<char>(crc >> (8 * i)));
+  return out;
+}
+
+std::string DecodeConversationState(std::string_view bytes, ReplyHistory& history) {
+  if (bytes.size() < kMark.size() + 1 + kChecksumBytes || !bytes.starts_with(kMark)) {
+    return "it does not begin as a conversation state does";
+  }
+  std::string_view body = bytes.substr(0, bytes.size() - kChecksumBytes);
+  std::uint32_t stored = 0;
+  for (std::size_t i = 0; i < kChecksumBytes; ++i) {
+    stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(body.end()[i])) << (8 * i);
+  }
+  if (Crc32(body) != stored) return "its checksum does not match: the bytes are damaged or cut";
+  body.remove_prefix(kMark.size());
+  if (body.front() != kVersion) return "it was written by another version";
+  body.remove_prefix(1);
+  std::uint64_t count = 0;
+  if (!TakeNumber(body, count)) return "its count of replies is cut";
+  ReplyHistory read;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t length = 0;
+    if (!TakeNumber(body, length) || length > body.size()) return "a reply is cut";
+    const std::string_view reply = body.substr(0, static_cast<std::size_t>(length));
+    body.remove_prefix(static_cast<std::size_t>(length));
+    if (reply.empty()) return "it holds an empty reply";
+    if (read.Contains(reply)) return "it holds a reply twice";
+    read.Add(reply);
+  }
+  if (!body.empty()) return "bytes follow its last reply";
+  history = std::move(read);
+  return {};
+}
+
+}  // namespace chatmind

@@ -1,0 +1,24 @@
+#ifndef CHATMIND_REPLY_CONVERSATION_STATE_H_
+#define CHATMIND_REPLY_CONVERSATION_STATE_H_
+
+#include <string>
+#include <string_view>
+
+#include "reply/reply_history.h"
+
+namespace chatmind {
+
+// A conversation's state as bytes: its history in order, whose last reply
+// is its LastReply. The bytes carry a mark, a version and a checksum, so
+// that bytes from anywhere else are told apart.
+std::string EncodeConversationState(const ReplyHistory& history);
+
+// Reads bytes that EncodeConversationState wrote into `history`. Returns an
+// empty string on success; otherwise why the bytes are no such state, and
+// `history` is unchanged. Never reads past `bytes`, and allocates no more
+// than they could hold.
+std::string DecodeConversationState(std::string_view bytes, ReplyHistory& history);
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_REPLY_CONVERSATION_STATE_H_
