@@ -1,6 +1,7 @@
 #include "interface/mind_core.h"
 
 #include <new>
+#include <shared_mutex>
 #include <system_error>
 #include <utility>
 
@@ -11,6 +12,11 @@
 
 namespace chatmind {
 namespace {
+
+// A save hands the pairs learned while it ran to the knowledge it goes on
+// with while replies wait, once no more than this many are left.
+constexpr std::size_t kPairsCarriedInTheLock = 256;
+constexpr int kMostRoundsOutsideTheLock = 8;
 
 std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
 
@@ -99,8 +105,18 @@ Status Mind::Core::Save(std::string_view path) {
       fresh = std::make_unique<Knowledge>();
       fresh->Append(ReadMindContent(std::move(bytes)));
       if (!fresh->indexed()) throw std::bad_alloc();
+      // What conversations learned meanwhile goes over in rounds while they
+      // go on, and only the last few pairs while they wait; a bounded
+      // number of rounds, should they learn faster than this copies.
+      std::size_t carried = learned;
+      for (int round = 0; round < kMostRoundsOutsideTheLock; ++round) {
+        const auto pairs = knowledge_->LearnedSince(carried);
+        if (pairs.size() <= kPairsCarriedInTheLock) break;
+        for (const auto& [key, reply] : pairs) fresh->Learn(key, reply);
+        carried += pairs.size();
+      }
       const std::unique_lock lock(knowledge_mutex_);
-      for (const auto& [key, reply] : knowledge_->LearnedSince(learned)) fresh->Learn(key, reply);
+      for (const auto& [key, reply] : knowledge_->LearnedSince(carried)) fresh->Learn(key, reply);
       std::swap(knowledge_, fresh);
     } catch (const std::bad_alloc&) {
       return OutOfMemory("saved " + Quoted(file) +

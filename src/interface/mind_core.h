@@ -3,11 +3,11 @@
 
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
 #include "chatmind/mind.hpp"
+#include "interface/writer_first_mutex.h"
 #include "mind/knowledge.h"
 #include "reply/compose_reply.h"
 
@@ -26,7 +26,8 @@ namespace chatmind {
 //   reply goes through the knowledge's own lock for learned pairs. It is
 //   held exclusively only for the short steps that change the knowledge,
 //   never across reading or writing a file, so that no reply waits for a
-//   disk.
+//   disk. A waiting writer goes before readers that come after it, so that
+//   replies cannot keep a load or a save out.
 class Mind::Core {
  public:
   explicit Core(MindOptions options);
@@ -53,7 +54,7 @@ class Mind::Core {
   const MindOptions options_;
   const ReplyRules rules_;
   std::mutex maintenance_;
-  std::shared_mutex knowledge_mutex_;
+  WriterFirstMutex knowledge_mutex_;
   std::unique_ptr<Knowledge> knowledge_;
 };
 

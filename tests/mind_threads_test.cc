@@ -1,0 +1,141 @@
+// Many conversations reply and learn from several threads while loads and
+// saves run on their mind. Built with ThreadSanitizer as well (the
+// "threads" label), where any data race fails it. At the end every pair a
+// conversation learned is in the mind exactly once, beside every loaded
+// pair once per load.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "chatmind/mind.hpp"
+#include "mind/mind_reader.h"
+#include "support/test_support.h"
+
+namespace chatmind {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::W;
+using Pair = std::pair<std::string, std::string>;
+
+constexpr int kThreads = 4;
+constexpr int kConversationsPerThread = 6;
+constexpr int kRepliesPerThread = 1500;
+// Loads and saves that run while replies do: the threads reply on until
+// this many have ended.
+constexpr int kMaintenanceRounds = 12;
+
+// A mind file of `pairs` phrase pairs named by `tag`, with rules and stock
+// phrases. Its replies end in «!», which no user line here does, so that
+// no learned pair is one of its pairs.
+std::string MindFile(const std::string& tag, int pairs) {
+  std::string file;
+  for (int i = 0; i < pairs; ++i) {
+    file += tag + std::to_string(i) + W(" как дела у тебя?\r\nОтвет ") + tag + std::to_string(i) +
+            "!\r\n";
+  }
+  file += W(" (погода?)\r\nСолнечно!\r\n {ты?}\r\nЯ бот!\r\n <IGNORED>\r\nты\r\n");
+  file += W(" <QUESTION>\r\nкак\r\n <ESCAPE>\r\nДавай о другом!\r\n <INITIAL>\r\nО чём ты?!\r\n");
+  return file;
+}
+
+// Lines from a few words, so that conversations say the same things and
+// meet the same replies: the same pair is often learned in several threads
+// at once.
+std::string UserLine(std::mt19937& random) {
+  static const std::vector<std::string> words = {
+      W("как"), W("дела"), W("у"), W("тебя"), W("погода"), W("ты"), W("привет"), "a1", "b2"};
+  std::string line;
+  const int count = 1 + static_cast<int>(random() % 4);
+  for (int i = 0; i < count; ++i) line += (i ? " " : "") + words[random() % words.size()];
+  return line + (random() % 2 ? "?" : ".");
+}
+
+std::multiset<Pair> PhrasePairsIn(const std::string& path) {
+  const MindLists lists = ReadMindContent(ReadBytes(path));
+  std::multiset<Pair> pairs;
+  for (std::size_t i = 0; i < lists.PhraseKeys().size(); ++i) {
+    pairs.emplace(lists.PhraseKeys()[i], lists.PhraseReplies()[i]);
+  }
+  return pairs;
+}
+
+TEST(MindThreadsTest, RepliesLearnEachPairOnceWhileLoadsAndSavesRun) {
+  TempDir dir;
+  const std::string base = dir.Path("base.mind");
+  const std::string extra = dir.Path("extra.mind");
+  test::WriteBytes(base, MindFile("b", 40));
+  test::WriteBytes(extra, MindFile("e", 10));
+  Mind mind;
+  ASSERT_TRUE(mind.Load(base));
+
+  std::vector<std::vector<Pair>> learned(kThreads);
+  std::atomic<int> running = kThreads;
+  std::atomic<int> rounds_done = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&mind, &learned, &running, &rounds_done, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      std::vector<Conversation> conversations;
+      for (int c = 0; c < kConversationsPerThread; ++c) {
+        conversations.emplace_back(mind);
+        conversations.back().SetExplaining(Explaining::kOn);
+      }
+      for (int r = 0; r < kRepliesPerThread || rounds_done < kMaintenanceRounds; ++r) {
+        Conversation& conversation = conversations[random() % conversations.size()];
+        conversation.Reply(UserLine(random));
+        const ReplyExplanation& explanation = conversation.LastExplanation();
+        if (explanation.learned) {
+          learned[t].emplace_back(explanation.learned_key, explanation.learned_reply);
+        }
+      }
+      --running;
+    });
+  }
+  int loads_of_extra = 0;
+  for (int round = 0; running > 0; ++round) {
+    if (round % 2 == 0) {
+      ASSERT_TRUE(mind.Load(extra));
+      ++loads_of_extra;
+    } else {
+      ASSERT_TRUE(mind.Save(dir.Path("round-" + std::to_string(round % 4) + ".mind")));
+    }
+    ++rounds_done;
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::string saved = dir.Path("final.mind");
+  ASSERT_TRUE(mind.Save(saved));
+
+  std::multiset<Pair> expected = PhrasePairsIn(base);
+  const std::multiset<Pair> extra_pairs = PhrasePairsIn(extra);
+  for (int load = 0; load < loads_of_extra; ++load) {
+    expected.insert(extra_pairs.begin(), extra_pairs.end());
+  }
+  std::set<Pair> distinct_learned;
+  std::size_t learned_count = 0;
+  for (const std::vector<Pair>& pairs : learned) {
+    for (const Pair& pair : pairs) {
+      EXPECT_TRUE(distinct_learned.insert(pair).second)
+          << "learned twice: " << pair.first << " -> " << pair.second;
+      expected.insert(pair);
+      ++learned_count;
+    }
+  }
+  EXPECT_GT(learned_count, 100u) << "too little was learned to tell anything";
+  EXPECT_TRUE(PhrasePairsIn(saved) == expected)
+      << "the saved mind holds " << PhrasePairsIn(saved).size() << " pairs, expected "
+      << expected.size();
+}
+
+}  // namespace
+}  // namespace chatmind
