@@ -1,7 +1,6 @@
 #include "mind_check.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -37,19 +36,6 @@ bool IsTag(std::string_view line) {
 
 bool IsTerminator(char byte) { return byte == '.' || byte == '?' || byte == '!'; }
 
-// A byte that is part of a word once lowercased.
-bool IsWordByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || byte >= 0xC0 || byte == '-' || byte == '\'';
-}
-
-bool IsUpperCase(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF) || byte == 0xA8;
-}
-
-bool IsLoneMark(std::string_view word) { return word == "-" || word == "'"; }
-
 std::string ToUtf8(std::string_view text) {
   static Codec codec(Encoding::kUtf8);
   return codec.ToUser(text);
@@ -74,42 +60,18 @@ std::string Quote(std::string_view text) {
 
 std::string Quote(char byte) { return Quote(std::string_view(&byte, 1)); }
 
-// The words of a rule key as the engine finds them, and the word it loses
-// when the key ends in a word byte: a word is complete only when a
-// separator follows it.
-struct KeyWords {
-  std::vector<std::string> words;
-  std::string lost;
-};
-
-KeyWords SplitKeyWords(std::string_view key) {
-  KeyWords result;
-  std::string pending;
-  for (char byte : key) {
-    if (IsWordByte(byte)) {
-      pending += byte;
-      continue;
-    }
-    if (!pending.empty() && !IsLoneMark(pending)) result.words.push_back(pending);
-    pending.clear();
-  }
-  if (!IsLoneMark(pending)) result.lost = pending;
-  return result;
-}
-
 // Why a question or ignored word can never equal a word of a sentence, or
 // nothing when it can.
 std::optional<std::string> WhyNeverAWord(std::string_view word) {
-  if (IsLoneMark(word)) return "a lone " + Quote(word) + " is no word";
   for (char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsUpperCase(byte))
+    if (LowercaseByte(c) != c)
       return std::string("it holds the upper-case letter ") + Quote(c) +
              ", and words are compared in lower case";
-    if (byte == 0xB8) return "it holds " + Quote(c) + ", which separates words";
-    if (byte == ' ') return std::string("it holds a space, which separates words");
+    if (c == ' ') return std::string("it holds a space, which separates words");
     if (!IsWordByte(c)) return "it holds " + Quote(c) + ", which separates words";
   }
+  // Only lower-case word bytes are left, yet a lone mark makes no word.
+  if (SplitWords(word).unfinished != word) return "a lone " + Quote(word) + " is no word";
   return std::nullopt;
 }
 
@@ -245,21 +207,22 @@ class Checker {
   void CheckRuleKey(long number, const KeyLine& rule) {
     const bool paren = rule.kind == RecordKind::kParenRule;
     const std::string_view key = rule.inner_key;
-    const KeyWords split = SplitKeyWords(key);
+    const TextWords split = SplitWords(key);
+    // The engine lowercases the word it loses; quote it as the key spells it.
+    const std::string_view lost = key.substr(key.size() - split.unfinished.size());
     const std::string described =
         "the " + std::string(BracketFormName(rule.kind)) + " key " + Quote(key);
     if (split.words.empty()) {
-      const std::string why = split.lost.empty()
-                                  ? " has no word"
-                                  : " has no word (its only word " + Quote(split.lost) +
-                                        " is lost without a final «.», «?» or «!»)";
+      const std::string why = lost.empty() ? " has no word"
+                                           : " has no word (its only word " + Quote(lost) +
+                                                 " is lost without a final «.», «?» or «!»)";
       const std::string kind = !key.empty() && key.back() == '?' ? "question" : "statement";
       Warn(number,
            described + why +
                (paren ? ", so it answers every " + kind + " without a question word or " + "«не»"
                       : ", so it never answers"));
-    } else if (!split.lost.empty()) {
-      Warn(number, described + " loses its last word " + Quote(split.lost) +
+    } else if (!lost.empty()) {
+      Warn(number, described + " loses its last word " + Quote(lost) +
                        ": a word ends only where a separator follows; end the key with " +
                        "«.», «?» or «!»");
     }
