@@ -114,7 +114,7 @@ class Checker {
     const std::vector<std::string_view> lines = LinesOf(bytes);
     CheckBytes(lines);
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-      CheckRecord(static_cast<long>(i) + 1, lines[i], lines[i + 1]);
+      CheckRecord(static_cast<long>(i) + 1, LineText(lines[i]), LineText(lines[i + 1]));
     }
     if (lines.size() % 2 == 1) {
       Warn(static_cast<long>(lines.size()),
