@@ -1,10 +1,11 @@
 #include "mind_check.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <map>
 #include <optional>
 
+#include "chatmind/mind_format.hpp"
 #include "encoding.h"
 
 namespace chatmind::tool {
@@ -12,33 +13,28 @@ namespace {
 
 constexpr std::size_t kLongestQuote = 60;
 
-constexpr std::array<std::string_view, 5> kTags = {" <INITIAL>", " <ESCAPE>", " <THOUGHT>",
-                                                   " <IGNORED>", " <QUESTION>"};
+// How messages name a bracketed form; no other kind is named.
+std::string_view BracketFormName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kParenRule:
+      return "paren rule";
+    case RecordKind::kBarRecord:
+      return "bar record";
+    case RecordKind::kBraceRule:
+      return "brace rule";
+    case RecordKind::kBracketRecord:
+      return "bracket record";
+    default:
+      return {};
+  }
+}
 
-struct BracketForm {
-  char opener;
-  char closer;
-  const char* name;
-};
-constexpr std::array<BracketForm, 4> kBracketForms = {{{'(', ')', "paren rule"},
-                                                       {'|', '|', "bar record"},
-                                                       {'{', '}', "brace rule"},
-                                                       {'[', ']', "bracket record"}}};
+bool IsTag(std::string_view line) {
+  return std::any_of(kRecordTags.begin(), kRecordTags.end(),
+                     [line](const RecordTag& tag) { return tag.key_line == line; });
+}
 
 bool IsTerminator(char byte) { return byte == '.' || byte == '?' || byte == '!'; }
-
-// A byte that is part of a word once lowercased.
-bool IsWordByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= 'a' && byte <= 'z') || byte >= 0xC0 || byte == '-' || byte == '\'';
-}
-
-bool IsUpperCase(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF) || byte == 0xA8;
-}
-
-bool IsLoneMark(std::string_view word) { return word == "-" || word == "'"; }
 
 std::string ToUtf8(std::string_view text) {
   static Codec codec(Encoding::kUtf8);
@@ -64,57 +60,26 @@ std::string Quote(std::string_view text) {
 
 std::string Quote(char byte) { return Quote(std::string_view(&byte, 1)); }
 
-// The words of a rule key as the engine finds them, and the word it loses
-// when the key ends in a word byte: a word is complete only when a
-// separator follows it.
-struct KeyWords {
-  std::vector<std::string> words;
-  std::string lost;
-};
-
-KeyWords SplitKeyWords(std::string_view key) {
-  KeyWords result;
-  std::string pending;
-  for (char byte : key) {
-    if (IsWordByte(byte)) {
-      pending += byte;
-      continue;
-    }
-    if (!pending.empty() && !IsLoneMark(pending)) result.words.push_back(pending);
-    pending.clear();
-  }
-  if (!IsLoneMark(pending)) result.lost = pending;
-  return result;
-}
-
 // Why a question or ignored word can never equal a word of a sentence, or
 // nothing when it can.
 std::optional<std::string> WhyNeverAWord(std::string_view word) {
-  if (IsLoneMark(word)) return "a lone " + Quote(word) + " is no word";
   for (char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsUpperCase(byte))
+    if (LowercaseByte(c) != c)
       return std::string("it holds the upper-case letter ") + Quote(c) +
              ", and words are compared in lower case";
-    if (byte == 0xB8) return "it holds " + Quote(c) + ", which separates words";
-    if (byte == ' ') return std::string("it holds a space, which separates words");
+    if (c == ' ') return std::string("it holds a space, which separates words");
     if (!IsWordByte(c)) return "it holds " + Quote(c) + ", which separates words";
   }
+  // Only lower-case word bytes are left, yet a lone mark makes no word.
+  if (SplitWords(word).unfinished != word) return "a lone " + Quote(word) + " is no word";
   return std::nullopt;
 }
 
-// The file's text after the 0x1A that ends it, cut into lines; line ends
-// are LF with an optional CR before it.
-std::vector<std::string_view> SplitLines(std::string_view content) {
+// The lines of a file as the engine cuts them, up to the 0x1A that ends it.
+std::vector<std::string_view> LinesOf(std::string_view content) {
   std::vector<std::string_view> lines;
-  while (!content.empty()) {
-    const std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    content.remove_prefix(end + 1);
-  }
+  MindFileLines reader(content);
+  for (std::string_view line; reader.Next(line);) lines.push_back(line);
   return lines;
 }
 
@@ -132,27 +97,24 @@ bool LooksLikeUtf8(std::string_view line) {
 }
 
 struct Counts {
-  long phrases = 0, escapes = 0, initials = 0, thoughts = 0, skipped = 0;
-  std::array<long, kBracketForms.size()> rules = {};
+  std::map<RecordKind, long> records;
+  long skipped = 0;
   std::vector<std::string_view> question_words, ignored_words;
 };
 
 class Checker {
  public:
   CheckReport Run(std::string_view bytes) {
-    std::string_view content = bytes;
-    if (const std::size_t end = bytes.find('\x1A'); end != std::string_view::npos) {
-      content = bytes.substr(0, end);
-      if (end + 1 < bytes.size()) {
-        Warn(LineOf(content, end), "a 0x1A byte ends the file here; the " +
-                                       std::to_string(bytes.size() - end - 1) +
-                                       " bytes after it are never read");
-      }
+    if (const std::size_t end = bytes.find('\x1A');
+        end != std::string_view::npos && end + 1 < bytes.size()) {
+      Warn(LineOf(bytes, end), "a 0x1A byte ends the file here; the " +
+                                   std::to_string(bytes.size() - end - 1) +
+                                   " bytes after it are never read");
     }
-    const std::vector<std::string_view> lines = SplitLines(content);
+    const std::vector<std::string_view> lines = LinesOf(bytes);
     CheckBytes(lines);
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-      CheckRecord(static_cast<long>(i) + 1, lines[i], lines[i + 1]);
+      CheckRecord(static_cast<long>(i) + 1, LineText(lines[i]), LineText(lines[i + 1]));
     }
     if (lines.size() % 2 == 1) {
       Warn(static_cast<long>(lines.size()),
@@ -197,28 +159,34 @@ class Checker {
       CheckSkipped(number, key, value);
       return;
     }
-    if (std::find(kTags.begin(), kTags.end(), value) != kTags.end()) {
+    if (IsTag(value)) {
       Warn(number + 1, "the value line " + Quote(value) +
                            " is a tag: are the records from here on one line off?");
     }
-    if (key == kTags[0]) {
-      ++counts_.initials;
-    } else if (key == kTags[1]) {
-      ++counts_.escapes;
-    } else if (key == kTags[2]) {
-      ++counts_.thoughts;
-    } else if (key == kTags[3] || key == kTags[4]) {
-      const bool question = key == kTags[4];
-      (question ? counts_.question_words : counts_.ignored_words).push_back(value);
-      if (const auto why = WhyNeverAWord(value)) {
-        Warn(number + 1, std::string(question ? "the question word " : "the ignored word ") +
-                             Quote(value) + " can never equal a word: " + *why);
-      }
-    } else if (const auto form = BracketFormOf(key)) {
-      ++counts_.rules[*form];
-      CheckRuleKey(number, kBracketForms[*form], key.substr(2, key.size() - 3));
-    } else {
-      CheckPhraseKey(number, key);
+    const KeyLine key_line = ClassifyKeyLine(key);
+    ++counts_.records[key_line.kind];
+    switch (key_line.kind) {
+      case RecordKind::kPhrasePair:
+        CheckPhraseKey(number, key);
+        break;
+      case RecordKind::kParenRule:
+      case RecordKind::kBraceRule:
+        CheckRuleKey(number, key_line);
+        break;
+      case RecordKind::kQuestionWord:
+      case RecordKind::kIgnoredWord:
+        CheckListWord(number + 1, key_line.kind == RecordKind::kQuestionWord, value);
+        break;
+      default:  // never matched, or free text
+        break;
+    }
+  }
+
+  void CheckListWord(long number, bool question, std::string_view word) {
+    (question ? counts_.question_words : counts_.ignored_words).push_back(word);
+    if (const auto why = WhyNeverAWord(word)) {
+      Warn(number, std::string(question ? "the question word " : "the ignored word ") +
+                       Quote(word) + " can never equal a word: " + *why);
     }
   }
 
@@ -236,40 +204,31 @@ class Checker {
              "every later record is read one line off");
   }
 
-  static std::optional<std::size_t> BracketFormOf(std::string_view key) {
-    for (std::size_t i = 0; i < kBracketForms.size(); ++i) {
-      if (key.size() >= 2 && key[0] == ' ' && key[1] == kBracketForms[i].opener &&
-          key.back() == kBracketForms[i].closer) {
-        return i;
-      }
-    }
-    return std::nullopt;
-  }
-
-  void CheckRuleKey(long number, const BracketForm& form, std::string_view key) {
-    const bool paren = form.opener == '(';
-    if (!paren && form.opener != '{') return;  // stored, never matched
-    const KeyWords split = SplitKeyWords(key);
-    const std::string described = std::string("the ") + form.name + " key " + Quote(key);
+  void CheckRuleKey(long number, const KeyLine& rule) {
+    const bool paren = rule.kind == RecordKind::kParenRule;
+    const std::string_view key = rule.inner_key;
+    const TextWords split = SplitWords(key);
+    // The engine lowercases the word it loses; quote it as the key spells it.
+    const std::string_view lost = key.substr(key.size() - split.unfinished.size());
+    const std::string described =
+        "the " + std::string(BracketFormName(rule.kind)) + " key " + Quote(key);
     if (split.words.empty()) {
-      const std::string why = split.lost.empty()
-                                  ? " has no word"
-                                  : " has no word (its only word " + Quote(split.lost) +
-                                        " is lost without a final «.», «?» or «!»)";
+      const std::string why = lost.empty() ? " has no word"
+                                           : " has no word (its only word " + Quote(lost) +
+                                                 " is lost without a final «.», «?» or «!»)";
       const std::string kind = !key.empty() && key.back() == '?' ? "question" : "statement";
       Warn(number,
            described + why +
                (paren ? ", so it answers every " + kind + " without a question word or " + "«не»"
                       : ", so it never answers"));
-    } else if (!split.lost.empty()) {
-      Warn(number, described + " loses its last word " + Quote(split.lost) +
+    } else if (!lost.empty()) {
+      Warn(number, described + " loses its last word " + Quote(lost) +
                        ": a word ends only where a separator follows; end the key with " +
                        "«.», «?» or «!»");
     }
   }
 
   void CheckPhraseKey(long number, std::string_view key) {
-    ++counts_.phrases;
     if (const auto look_alike = LookAlike(key)) {
       Warn(number, "the key line " + Quote(key) + " is not " + *look_alike +
                        ", so it is read as a phrase key");
@@ -297,10 +256,10 @@ class Checker {
     for (char& c : upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    for (std::string_view tag : kTags) {
-      if (upper != tag.substr(1)) continue;
+    for (const RecordTag& tag : kRecordTags) {
+      if (upper != tag.key_line.substr(1)) continue;
       if (upper != core) reasons.push_back("lower-case letters");
-      return "the tag " + Quote(tag) + " (" + Join(reasons) + ")";
+      return "the tag " + Quote(tag.key_line) + " (" + Join(reasons) + ")";
     }
     for (const BracketForm& form : kBracketForms) {
       if (core.front() != form.opener) continue;
@@ -310,7 +269,7 @@ class Checker {
       } else if (!closed) {
         return std::nullopt;  // an ordinary phrase that starts with a bracket
       }
-      return std::string("a ") + form.name + " (" + Join(reasons) + ")";
+      return "a " + std::string(BracketFormName(form.kind)) + " (" + Join(reasons) + ")";
     }
     return std::nullopt;
   }
@@ -327,16 +286,18 @@ class Checker {
     return listed;
   }
 
+  std::string Count(RecordKind kind) { return std::to_string(counts_.records[kind]); }
+
   void Summarize() {
     auto& summary = report_.summary;
-    summary.push_back(std::to_string(counts_.phrases) + " phrase pairs, " +
-                      std::to_string(counts_.rules[0]) + " paren rules, " +
-                      std::to_string(counts_.rules[2]) + " brace rules, " +
-                      std::to_string(counts_.rules[1]) + " bar and " +
-                      std::to_string(counts_.rules[3]) + " bracket records");
-    summary.push_back(std::to_string(counts_.escapes) + " escape phrases, " +
-                      std::to_string(counts_.initials) + " initial phrases, " +
-                      std::to_string(counts_.thoughts) + " thoughts (dropped), " +
+    summary.push_back(Count(RecordKind::kPhrasePair) + " phrase pairs, " +
+                      Count(RecordKind::kParenRule) + " paren rules, " +
+                      Count(RecordKind::kBraceRule) + " brace rules, " +
+                      Count(RecordKind::kBarRecord) + " bar and " +
+                      Count(RecordKind::kBracketRecord) + " bracket records");
+    summary.push_back(Count(RecordKind::kEscapePhrase) + " escape phrases, " +
+                      Count(RecordKind::kInitialPhrase) + " initial phrases, " +
+                      Count(RecordKind::kThought) + " thoughts (dropped), " +
                       std::to_string(counts_.skipped) + " skipped records");
     summary.push_back(std::to_string(counts_.question_words.size()) +
                       " question words: " + List(counts_.question_words));
