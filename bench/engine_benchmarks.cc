@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,26 +17,6 @@ namespace {
 // as the reference engine's.
 std::string AbsentSettings(const BenchContext& context) {
   return context.scratch.Path("absent.INI");
-}
-
-void Fail(benchmark::State& state, BenchContext& context, const char* why) {
-  state.SkipWithError(why);
-  context.failed = true;
-}
-
-template <typename Action>
-double SecondsOf(Action&& action) {
-  const auto before = std::chrono::steady_clock::now();
-  action();
-  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - before;
-  return taken.count();
-}
-
-// The mind of `pairs` phrase pairs, whose size the table shows.
-const BenchMind& MindFor(BenchContext& context, std::size_t pairs) {
-  const BenchMind& mind = context.minds.Get(pairs);
-  context.results.For(pairs).file_bytes = mind.bytes;
-  return mind;
 }
 
 // A fresh engine per size that has loaded the mind once answers the mix.
@@ -129,14 +108,6 @@ void PeakMemory(benchmark::State& state, BenchContext& context, std::size_t pair
   results.peak_file_ratio = bytes / static_cast<double>(mind.bytes);
   state.counters["peak_MiB"] = *results.peak_mib;
   state.counters["peak_per_file_byte"] = *results.peak_file_ratio;
-}
-
-template <typename Run>
-benchmark::internal::Benchmark* Register(const std::string& name, std::size_t pairs, Run run) {
-  return benchmark::RegisterBenchmark((name + "/" + std::to_string(pairs)).c_str(),
-                                      [run, pairs](benchmark::State& state) { run(state, pairs); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
