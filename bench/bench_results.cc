@@ -50,6 +50,31 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
       }
     }
   }
+  return all_differing + PrintConversationTable(out);
+}
+
+std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
+  bool any = false;
+  for (const auto& [pairs, results] : by_size_) any = any || results.conversation;
+  if (!any) return 0;
+  std::size_t all_differing = 0;
+  std::fprintf(out, "\nConversations of one mind\n%9s | %9s %9s %9s\n", "pairs", "p50 us", "p99 us",
+               "vs engine");
+  for (const auto& [pairs, results] : by_size_) {
+    const Latency conversation = LatencyOf(results.conversation);
+    std::optional<double> versus;
+    if (results.engine && results.conversation) {
+      versus = (Speedup(*results.engine, *results.conversation) - 1) * 100;
+    }
+    std::fprintf(out, "%9zu | %9s %9s %9s\n", pairs, Cell(conversation.p50).c_str(),
+                 Cell(conversation.p99).c_str(), Cell(versus, "%+.1f%%").c_str());
+    if (results.engine && results.conversation) {
+      if (const std::size_t differ = Mismatches(*results.engine, *results.conversation)) {
+        std::fprintf(out, "%9s WARNING: %zu replies differ from the engine's\n", "", differ);
+        all_differing += differ;
+      }
+    }
+  }
   return all_differing;
 }
 

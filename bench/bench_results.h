@@ -15,6 +15,7 @@ namespace chatmind::bench {
 struct SizeResults {
   std::uint64_t file_bytes = 0;
   std::optional<ReplyRun> engine;
+  std::optional<ReplyRun> conversation;  // one chatmind::Conversation
   std::optional<ReplyRun> reference;
   std::optional<double> load_mb_per_s;
   std::optional<double> save_mb_per_s;
@@ -28,11 +29,15 @@ class BenchResults {
   SizeResults& For(std::size_t pairs) { return by_size_[pairs]; }
 
   // One row per mind: latencies in microseconds, throughput in MB/s
-  // (10^6 bytes), memory in MiB. Returns how many replies of the shipped
-  // engine differed from the reference engine's, which voids its figures.
+  // (10^6 bytes), memory in MiB; then, where conversations were measured, a
+  // table of them. Returns how many replies of the shipped engine differed
+  // from the reference engine's, which voids its figures, and how many of
+  // one conversation differed from the engine's.
   std::size_t PrintTable(std::FILE* out) const;
 
  private:
+  std::size_t PrintConversationTable(std::FILE* out) const;
+
   std::map<std::size_t, SizeResults> by_size_;
 };
 

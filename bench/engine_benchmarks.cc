@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chatmind/engine.hpp"
+#include "conversation_replier.h"
 #include "peak_memory.h"
 #include "reference/reference_engine.h"
 
@@ -39,6 +40,10 @@ void Replies(benchmark::State& state, BenchContext& context, std::size_t pairs,
   state.counters["lines"] = static_cast<double>(run.micros.size());
   if (slot == &SizeResults::reference && results.engine) {
     state.counters["speedup"] = Speedup(*results.engine, run);
+    state.counters["mismatches"] = static_cast<double>(Mismatches(*results.engine, run));
+  }
+  if (slot == &SizeResults::conversation && results.engine) {
+    state.counters["p50_vs_engine"] = Speedup(*results.engine, run);
     state.counters["mismatches"] = static_cast<double>(Mismatches(*results.engine, run));
   }
 }
@@ -117,6 +122,11 @@ void RegisterEngineBenchmarks(BenchContext& context) {
   for (std::size_t pairs : sizes) {
     Register("reply/engine", pairs, [&context](benchmark::State& state, std::size_t n) {
       Replies(state, context, n, &SizeResults::engine, Engine(AbsentSettings(context)));
+    })->Iterations(1);
+  }
+  for (std::size_t pairs : sizes) {
+    Register("reply/conversation", pairs, [&context](benchmark::State& state, std::size_t n) {
+      Replies(state, context, n, &SizeResults::conversation, ConversationReplier());
     })->Iterations(1);
   }
   for (std::size_t pairs : sizes) {

@@ -6,8 +6,9 @@
 namespace chatmind::bench {
 
 // Registers, for every size of the options: reply latency of the shipped
-// engine and of the reference engine (up to its largest size), load and save
-// throughput, and the peak memory of a loaded mind.
+// engine, of one chatmind::Conversation and of the reference engine (up to
+// its largest size), load and save throughput, and the peak memory of a
+// loaded mind.
 void RegisterEngineBenchmarks(BenchContext& context);
 
 }  // namespace chatmind::bench
