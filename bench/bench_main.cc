@@ -1,6 +1,7 @@
 // chatmind-bench: reply latency, load and save throughput and peak memory of
-// the shipped engine on generated minds, beside the reference engine, with
-// a table of the figures at the end. Google Benchmark's flags work as usual.
+// the shipped engine on generated minds, beside the reference engine, and
+// replies per second of many conversations of one mind, with tables of the
+// figures at the end. Google Benchmark's flags work as usual.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <exception>
 #include <string_view>
 
+#include "conversation_benchmarks.h"
 #include "engine_benchmarks.h"
 #include "peak_memory.h"
 #include "scratch_dir.h"
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   BenchContext context(options);
   PrintPreamble(context);
   RegisterEngineBenchmarks(context);
+  RegisterConversationBenchmarks(context);
   benchmark::RunSpecifiedBenchmarks();
   const std::size_t differing = context.results.PrintTable(stdout);
   benchmark::Shutdown();

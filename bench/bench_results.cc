@@ -1,5 +1,6 @@
 #include "bench_results.h"
 
+#include <set>
 #include <string>
 
 namespace chatmind::bench {
@@ -54,20 +55,46 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
 }
 
 std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
+  std::set<std::size_t> thread_counts;
   bool any = false;
-  for (const auto& [pairs, results] : by_size_) any = any || results.conversation;
+  for (const auto& [pairs, results] : by_size_) {
+    any = any || results.conversation || !results.replies_per_s.empty();
+    for (const auto& [threads, rate] : results.replies_per_s) thread_counts.insert(threads);
+  }
   if (!any) return 0;
-  std::size_t all_differing = 0;
-  std::fprintf(out, "\nConversations of one mind\n%9s | %9s %9s %9s\n", "pairs", "p50 us", "p99 us",
+  std::fprintf(out, "\nConversations of one mind\n%9s | %9s %9s %9s |", "pairs", "p50 us", "p99 us",
                "vs engine");
+  for (std::size_t threads : thread_counts) {
+    std::fprintf(out, " %9s", (std::to_string(threads) + " thr/s").c_str());
+  }
+  for (std::size_t threads : thread_counts) {
+    if (threads > 1) std::fprintf(out, " %6s", (std::to_string(threads) + "/1").c_str());
+  }
+  std::fprintf(out, "\n");
+  std::size_t all_differing = 0;
   for (const auto& [pairs, results] : by_size_) {
     const Latency conversation = LatencyOf(results.conversation);
     std::optional<double> versus;
     if (results.engine && results.conversation) {
       versus = (Speedup(*results.engine, *results.conversation) - 1) * 100;
     }
-    std::fprintf(out, "%9zu | %9s %9s %9s\n", pairs, Cell(conversation.p50).c_str(),
+    std::fprintf(out, "%9zu | %9s %9s %9s |", pairs, Cell(conversation.p50).c_str(),
                  Cell(conversation.p99).c_str(), Cell(versus, "%+.1f%%").c_str());
+    const auto rate = [&results](std::size_t threads) -> std::optional<double> {
+      const auto found = results.replies_per_s.find(threads);
+      if (found == results.replies_per_s.end()) return std::nullopt;
+      return found->second;
+    };
+    for (std::size_t threads : thread_counts) {
+      std::fprintf(out, " %9s", Cell(rate(threads), "%.0f").c_str());
+    }
+    for (std::size_t threads : thread_counts) {
+      if (threads == 1) continue;
+      std::optional<double> ratio;
+      if (rate(threads) && rate(1)) ratio = *rate(threads) / *rate(1);
+      std::fprintf(out, " %6s", Cell(ratio, "%.2fx").c_str());
+    }
+    std::fprintf(out, "\n");
     if (results.engine && results.conversation) {
       if (const std::size_t differ = Mismatches(*results.engine, *results.conversation)) {
         std::fprintf(out, "%9s WARNING: %zu replies differ from the engine's\n", "", differ);

@@ -16,6 +16,8 @@ struct SizeResults {
   std::uint64_t file_bytes = 0;
   std::optional<ReplyRun> engine;
   std::optional<ReplyRun> conversation;  // one chatmind::Conversation
+  // Of 1,000 conversations of one mind, by number of threads.
+  std::map<std::size_t, double> replies_per_s;
   std::optional<ReplyRun> reference;
   std::optional<double> load_mb_per_s;
   std::optional<double> save_mb_per_s;

@@ -1,0 +1,71 @@
+#include "conversation_benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chatmind/mind.hpp"
+#include "reply_throughput.h"
+
+namespace chatmind::bench {
+namespace {
+
+// How many conversations the threads answer through.
+constexpr std::size_t kBusyConversations = 1000;
+
+// 1 and 2, and every hardware thread where there are more.
+std::vector<std::size_t> ThreadCounts() {
+  std::vector<std::size_t> counts = {1, 2};
+  if (const unsigned hardware = std::thread::hardware_concurrency(); hardware > 2) {
+    counts.push_back(hardware);
+  }
+  return counts;
+}
+
+// Each run starts from a freshly loaded mind: learning grows the mind, and
+// a mind grown by an earlier run would make the thread counts incomparable.
+void Throughput(benchmark::State& state, BenchContext& context, std::size_t pairs,
+                std::size_t threads) {
+  const BenchMind& mind = MindFor(context, pairs);
+  SizeResults& results = context.results.For(pairs);
+  for (auto _ : state) {
+    Mind fresh;
+    if (!fresh.Load(mind.path)) {
+      Fail(state, context, "the mind did not load");
+      return;
+    }
+    try {
+      const ThroughputRun run = MeasureThroughput(fresh, mind.lines, threads, kBusyConversations,
+                                                  context.options.throughput_seconds);
+      state.SetIterationTime(run.seconds);
+      results.replies_per_s[threads] = run.RepliesPerSecond();
+      state.counters["replies"] = static_cast<double>(run.replies);
+    } catch (const std::bad_alloc&) {
+      Fail(state, context, "out of memory");
+      return;
+    }
+  }
+  state.counters["replies_per_s"] = results.replies_per_s[threads];
+  if (threads > 1 && results.replies_per_s.contains(1)) {
+    state.counters["vs_1_thread"] = results.replies_per_s[threads] / results.replies_per_s[1];
+  }
+}
+
+}  // namespace
+
+void RegisterConversationBenchmarks(BenchContext& context) {
+  for (std::size_t pairs : context.options.sizes) {
+    for (std::size_t threads : ThreadCounts()) {
+      Register("throughput/threads:" + std::to_string(threads), pairs,
+               [&context, threads](benchmark::State& state, std::size_t n) {
+                 Throughput(state, context, n, threads);
+               })
+          ->Iterations(1);
+    }
+  }
+}
+
+}  // namespace chatmind::bench
