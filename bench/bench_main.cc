@@ -1,7 +1,7 @@
 // chatmind-bench: reply latency, load and save throughput and peak memory of
 // the shipped engine on generated minds, beside the reference engine, and
-// replies per second of many conversations of one mind, with tables of the
-// figures at the end. Google Benchmark's flags work as usual.
+// replies per second and memory of many conversations of one mind, with
+// tables of the figures at the end. Google Benchmark's flags work as usual.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversation_benchmarks.h"
+#include "conversation_memory.h"
 #include "engine_benchmarks.h"
 #include "peak_memory.h"
 #include "scratch_dir.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   using namespace chatmind::bench;
   if (argc == 3 && std::string_view(argv[1]) == kPeakMemoryProbeFlag) {
     return RunPeakMemoryProbe(argv[2]);
+  }
+  if (argc == 4 && std::string_view(argv[1]) == kConversationMemoryProbeFlag) {
+    return RunConversationMemoryProbe(argv[2], argv[3]);
   }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help") {

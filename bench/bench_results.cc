@@ -23,6 +23,19 @@ Latency LatencyOf(const std::optional<ReplyRun>& run) {
           static_cast<double>(run->micros.size())};
 }
 
+struct IdleMemory {
+  std::optional<double> bytes_per_conversation, state_bytes, mind_mib;
+  // What kIdleConversations add to the mind, in percent.
+  std::optional<double> share_of_mind;
+};
+
+IdleMemory IdleMemoryOf(const std::optional<ConversationMemory>& memory) {
+  if (!memory) return {};
+  return {memory->bytes_per_conversation, memory->state_bytes, memory->mind_bytes / (1024 * 1024),
+          memory->bytes_per_conversation * static_cast<double>(kIdleConversations) /
+              memory->mind_bytes * 100};
+}
+
 }  // namespace
 
 std::size_t BenchResults::PrintTable(std::FILE* out) const {
@@ -58,7 +71,8 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
   std::set<std::size_t> thread_counts;
   bool any = false;
   for (const auto& [pairs, results] : by_size_) {
-    any = any || results.conversation || !results.replies_per_s.empty();
+    any =
+        any || results.conversation || !results.replies_per_s.empty() || results.idle_conversations;
     for (const auto& [threads, rate] : results.replies_per_s) thread_counts.insert(threads);
   }
   if (!any) return 0;
@@ -70,7 +84,7 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
   for (std::size_t threads : thread_counts) {
     if (threads > 1) std::fprintf(out, " %6s", (std::to_string(threads) + "/1").c_str());
   }
-  std::fprintf(out, "\n");
+  std::fprintf(out, " | %8s %8s %8s %8s\n", "B/conv", "state B", "mind MiB", "10k/mind");
   std::size_t all_differing = 0;
   for (const auto& [pairs, results] : by_size_) {
     const Latency conversation = LatencyOf(results.conversation);
@@ -94,7 +108,10 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
       if (rate(threads) && rate(1)) ratio = *rate(threads) / *rate(1);
       std::fprintf(out, " %6s", Cell(ratio, "%.2fx").c_str());
     }
-    std::fprintf(out, "\n");
+    const IdleMemory idle = IdleMemoryOf(results.idle_conversations);
+    std::fprintf(out, " | %8s %8s %8s %8s\n", Cell(idle.bytes_per_conversation, "%.0f").c_str(),
+                 Cell(idle.state_bytes, "%.0f").c_str(), Cell(idle.mind_mib).c_str(),
+                 Cell(idle.share_of_mind, "%.2f%%").c_str());
     if (results.engine && results.conversation) {
       if (const std::size_t differ = Mismatches(*results.engine, *results.conversation)) {
         std::fprintf(out, "%9s WARNING: %zu replies differ from the engine's\n", "", differ);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "conversation_memory.h"
 #include "reply_timing.h"
 
 namespace chatmind::bench {
@@ -18,6 +19,7 @@ struct SizeResults {
   std::optional<ReplyRun> conversation;  // one chatmind::Conversation
   // Of 1,000 conversations of one mind, by number of threads.
   std::map<std::size_t, double> replies_per_s;
+  std::optional<ConversationMemory> idle_conversations;
   std::optional<ReplyRun> reference;
   std::optional<double> load_mb_per_s;
   std::optional<double> save_mb_per_s;

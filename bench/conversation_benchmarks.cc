@@ -2,12 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "chatmind/mind.hpp"
+#include "conversation_memory.h"
 #include "reply_throughput.h"
 
 namespace chatmind::bench {
@@ -54,6 +58,32 @@ void Throughput(benchmark::State& state, BenchContext& context, std::size_t pair
   }
 }
 
+// In a fresh process, which reads the lines from a file.
+void IdleMemory(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+  const BenchMind& mind = MindFor(context, pairs);
+  const std::string lines_path = context.scratch.Path("lines-" + std::to_string(pairs) + ".txt");
+  try {
+    WriteProbeLines(mind.lines, lines_path);
+  } catch (const std::runtime_error& error) {
+    Fail(state, context, error.what());
+    return;
+  }
+  std::optional<ConversationMemory> memory;
+  for (auto _ : state) {
+    state.SetIterationTime(
+        SecondsOf([&] { memory = ProbeConversationMemory(mind.path, lines_path); }));
+  }
+  std::filesystem::remove(lines_path);
+  if (!memory) {
+    Fail(state, context, "the conversation memory probe failed");
+    return;
+  }
+  context.results.For(pairs).idle_conversations = memory;
+  state.counters["bytes_per_conversation"] = memory->bytes_per_conversation;
+  state.counters["state_bytes"] = memory->state_bytes;
+  state.counters["mind_MiB"] = memory->mind_bytes / (1024 * 1024);
+}
+
 }  // namespace
 
 void RegisterConversationBenchmarks(BenchContext& context) {
@@ -65,6 +95,11 @@ void RegisterConversationBenchmarks(BenchContext& context) {
                })
           ->Iterations(1);
     }
+  }
+  for (std::size_t pairs : context.options.sizes) {
+    Register("idle_conversations", pairs, [&context](benchmark::State& state, std::size_t n) {
+      IdleMemory(state, context, n);
+    })->Iterations(1);
   }
 }
 

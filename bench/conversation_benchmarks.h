@@ -7,7 +7,7 @@ namespace chatmind::bench {
 
 // Registers, for every size of the options: replies per second of 1,000
 // conversations of one mind on 1, 2 and (where the machine has more cores)
-// all hardware threads.
+// all hardware threads, and the memory of 10,000 idle conversations.
 void RegisterConversationBenchmarks(BenchContext& context);
 
 }  // namespace chatmind::bench
