@@ -64,7 +64,9 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
       }
     }
   }
-  return all_differing + PrintConversationTable(out);
+  all_differing += PrintConversationTable(out);
+  PrintSaveTable(out);
+  return all_differing;
 }
 
 std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
@@ -120,6 +122,33 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
     }
   }
   return all_differing;
+}
+
+void BenchResults::PrintSaveTable(std::FILE* out) const {
+  bool header = false;
+  for (const auto& [pairs, results] : by_size_) {
+    if (!results.during_save) continue;
+    const SaveLatencyRun& run = *results.during_save;
+    if (!header) {
+      std::fprintf(out,
+                   "\nReplies while the mind saves, threads replying: %zu\n%9s | %6s %6s | %-35s | "
+                   "%-35s\n%9s | %6s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s\n",
+                   run.threads, "", "", "", "during a save", "between saves", "pairs", "saves",
+                   "save s", "p50 us", "p99 us", "max us", "replies", "p50 us", "p99 us", "max us",
+                   "replies");
+      header = true;
+    }
+    const auto latencies = [](const std::vector<double>& micros) {
+      if (micros.empty()) return std::string("       -        -        -        0");
+      char text[64];
+      std::snprintf(text, sizeof text, "%8.1f %8.1f %8.1f %8zu", Percentile(micros, 0.5),
+                    Percentile(micros, 0.99), Percentile(micros, 1), micros.size());
+      return std::string(text);
+    };
+    std::fprintf(out, "%9zu | %6zu %6.2f | %s | %s\n", pairs, run.save_seconds.size(),
+                 Percentile(run.save_seconds, 0.5), latencies(run.during_micros).c_str(),
+                 latencies(run.between_micros).c_str());
+  }
 }
 
 }  // namespace chatmind::bench

@@ -2,8 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "chatmind/mind.hpp"
 #include "conversation_memory.h"
+#include "replies_during_save.h"
 #include "reply_throughput.h"
 
 namespace chatmind::bench {
@@ -19,6 +22,9 @@ namespace {
 
 // How many conversations the threads answer through.
 constexpr std::size_t kBusyConversations = 1000;
+
+// How many times the mind saves while threads reply.
+constexpr std::size_t kSavesWhileReplying = 3;
 
 // 1 and 2, and every hardware thread where there are more.
 std::vector<std::size_t> ThreadCounts() {
@@ -56,6 +62,47 @@ void Throughput(benchmark::State& state, BenchContext& context, std::size_t pair
   if (threads > 1 && results.replies_per_s.contains(1)) {
     state.counters["vs_1_thread"] = results.replies_per_s[threads] / results.replies_per_s[1];
   }
+}
+
+// One or two, leaving a core to the save where the machine has few.
+std::size_t ThreadsReplyingDuringSave() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(hardware > 1 ? hardware - 1 : 1, 1, 2);
+}
+
+void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+  const BenchMind& mind = MindFor(context, pairs);
+  const std::string target = context.scratch.Path("during-save-" + std::to_string(pairs) + ".mind");
+  SizeResults& results = context.results.For(pairs);
+  for (auto _ : state) {
+    Mind fresh;
+    if (!fresh.Load(mind.path)) {
+      Fail(state, context, "the mind did not load");
+      return;
+    }
+    SaveLatencyRun run;
+    try {
+      const Status saved =
+          MeasureRepliesDuringSaves(fresh, mind.lines, ThreadsReplyingDuringSave(),
+                                    kBusyConversations, target, kSavesWhileReplying, run);
+      if (!saved) {
+        Fail(state, context, saved.message().c_str());
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+      Fail(state, context, "out of memory");
+      return;
+    }
+    state.SetIterationTime(std::accumulate(run.save_seconds.begin(), run.save_seconds.end(), 0.0));
+    results.during_save = std::move(run);
+  }
+  std::filesystem::remove(target);
+  const SaveLatencyRun& run = *results.during_save;
+  state.counters["save_s"] = Percentile(run.save_seconds, 0.5);
+  state.counters["during_p50_us"] = Percentile(run.during_micros, 0.5);
+  state.counters["during_p99_us"] = Percentile(run.during_micros, 0.99);
+  state.counters["during_max_us"] = Percentile(run.during_micros, 1);
+  state.counters["between_max_us"] = Percentile(run.between_micros, 1);
 }
 
 // In a fresh process, which reads the lines from a file.
@@ -96,6 +143,13 @@ void RegisterConversationBenchmarks(BenchContext& context) {
           ->Iterations(1);
     }
   }
+  // The largest mind takes longest to save, so its replies wait longest if
+  // any wait.
+  const std::size_t largest =
+      *std::max_element(context.options.sizes.begin(), context.options.sizes.end());
+  Register("reply_during_save", largest, [&context](benchmark::State& state, std::size_t n) {
+    RepliesDuringSave(state, context, n);
+  })->Iterations(1);
   for (std::size_t pairs : context.options.sizes) {
     Register("idle_conversations", pairs, [&context](benchmark::State& state, std::size_t n) {
       IdleMemory(state, context, n);

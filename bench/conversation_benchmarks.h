@@ -7,7 +7,8 @@ namespace chatmind::bench {
 
 // Registers, for every size of the options: replies per second of 1,000
 // conversations of one mind on 1, 2 and (where the machine has more cores)
-// all hardware threads, and the memory of 10,000 idle conversations.
+// all hardware threads, and the memory of 10,000 idle conversations; and
+// for the largest size, the latency of replies while the mind saves.
 void RegisterConversationBenchmarks(BenchContext& context);
 
 }  // namespace chatmind::bench
