@@ -17,13 +17,18 @@ ConversationShare::ConversationShare(std::vector<Conversation>& conversations,
       first_(thread),
       step_(threads),
       conversation_(thread),
-      line_(thread * lines.size() / threads) {}
+      next_line_(conversations.size()) {
+  for (std::size_t i = 0; i < next_line_.size(); ++i) {
+    next_line_[i] = i * lines.size() / next_line_.size();
+  }
+}
 
 std::string ConversationShare::ReplyNext() {
-  std::string reply = conversations_[conversation_].Reply(lines_[line_].text);
+  std::size_t& line = next_line_[conversation_];
+  std::string reply = conversations_[conversation_].Reply(lines_[line].text);
+  if (++line == lines_.size()) line = 0;
   conversation_ += step_;
   if (conversation_ >= conversations_.size()) conversation_ = first_;
-  if (++line_ == lines_.size()) line_ = 0;
   return reply;
 }
 

@@ -16,9 +16,9 @@ std::vector<Conversation> OpenConversations(Mind& mind, std::size_t count);
 // One thread's share of conversations that several threads answer through:
 // of `threads` threads, thread `thread` owns every conversation whose index
 // is `thread` modulo `threads`, so that each is used by one thread only. It
-// takes its conversations in turn and answers the lines of the mix in
-// order, starting at a point of its own so that the threads do not answer
-// alike.
+// takes its conversations in turn. Each conversation answers the lines of
+// the mix in order, as a user would, starting at a point of its own spread
+// over the mix, so that the conversations do not all say the same.
 class ConversationShare {
  public:
   // `thread` < `threads` <= conversations.size(); both vectors outlive this.
@@ -34,7 +34,8 @@ class ConversationShare {
   std::size_t first_;
   std::size_t step_;
   std::size_t conversation_;
-  std::size_t line_;
+  // Each conversation's next line, by index of conversation.
+  std::vector<std::size_t> next_line_;
 };
 
 }  // namespace chatmind::bench
