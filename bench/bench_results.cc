@@ -78,8 +78,11 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
     for (const auto& [threads, rate] : results.replies_per_s) thread_counts.insert(threads);
   }
   if (!any) return 0;
-  std::fprintf(out, "\nConversations of one mind\n%9s | %9s %9s %9s |", "pairs", "p50 us", "p99 us",
-               "vs engine");
+  std::fprintf(out,
+               "\nConversations of one mind: one conversation's latency and its median against "
+               "the engine's;\nreplies/s of 1000 conversations by threads; heap per idle "
+               "conversation and what %zu add to the mind\n%9s | %9s %9s %9s |",
+               kIdleConversations, "pairs", "p50 us", "p99 us", "vs engine");
   for (std::size_t threads : thread_counts) {
     std::fprintf(out, " %9s", (std::to_string(threads) + " thr/s").c_str());
   }
