@@ -1,6 +1,7 @@
 // chatmind-bench: reply latency, load and save throughput and peak memory of
-// the shipped engine on generated minds, beside the reference engine, with
-// a table of the figures at the end. Google Benchmark's flags work as usual.
+// the shipped engine on generated minds, beside the reference engine, and
+// replies per second and memory of many conversations of one mind, with
+// tables of the figures at the end. Google Benchmark's flags work as usual.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include <exception>
 #include <string_view>
 
+#include "conversation_benchmarks.h"
+#include "conversation_memory.h"
 #include "engine_benchmarks.h"
 #include "peak_memory.h"
 #include "scratch_dir.h"
@@ -37,6 +40,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == kPeakMemoryProbeFlag) {
     return RunPeakMemoryProbe(argv[2]);
   }
+  if (argc == 4 && std::string_view(argv[1]) == kConversationMemoryProbeFlag) {
+    return RunConversationMemoryProbe(argv[2], argv[3]);
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help") {
       std::printf("chatmind-bench\n%s", BenchOptionsUsage().c_str());
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
   BenchContext context(options);
   PrintPreamble(context);
   RegisterEngineBenchmarks(context);
+  RegisterConversationBenchmarks(context);
   benchmark::RunSpecifiedBenchmarks();
   const std::size_t differing = context.results.PrintTable(stdout);
   benchmark::Shutdown();

@@ -40,6 +40,8 @@ BenchOptions ParseBenchOptions(int& argc, char** argv) {
       options.lines = Count(value);
     } else if (name == "--reply-seconds") {
       options.reply_seconds = std::stod(std::string(value));
+    } else if (name == "--throughput-seconds") {
+      options.throughput_seconds = std::stod(std::string(value));
     } else if (name == "--reference-max-pairs") {
       options.reference_max_pairs = Count(value);
     } else if (name == "--seed") {
@@ -57,6 +59,7 @@ std::string BenchOptionsUsage() {
          "  --lines=N                  lines in the mix each engine answers (1000)\n"
          "  --reply-seconds=S          an engine stops answering after S seconds,\n"
          "                             having answered at least 20 lines (15)\n"
+         "  --throughput-seconds=S     threads answer for S seconds per replies/s figure (3)\n"
          "  --reference-max-pairs=N    largest mind the reference engine runs on (100000)\n"
          "  --seed=N                   seed of the minds and lines (1)\n";
 }

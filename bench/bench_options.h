@@ -17,6 +17,9 @@ struct BenchOptions {
   // --reply-seconds=S: an engine stops answering the mix after this long
   // (but answers at least kMinTimedLines), so a slow engine still finishes.
   double reply_seconds = 15;
+  // --throughput-seconds=S: how long the threads answer in each measure of
+  // replies per second.
+  double throughput_seconds = 3;
   // --reference-max-pairs=N: the reference engine runs on minds up to this size.
   std::size_t reference_max_pairs = 100000;
   // --seed=N: the seed of the minds and lines.

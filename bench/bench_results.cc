@@ -1,5 +1,6 @@
 #include "bench_results.h"
 
+#include <set>
 #include <string>
 
 namespace chatmind::bench {
@@ -20,6 +21,19 @@ Latency LatencyOf(const std::optional<ReplyRun>& run) {
   if (!run) return {};
   return {Percentile(run->micros, 0.5), Percentile(run->micros, 0.99),
           static_cast<double>(run->micros.size())};
+}
+
+struct IdleMemory {
+  std::optional<double> bytes_per_conversation, state_bytes, mind_mib;
+  // What kIdleConversations add to the mind, in percent.
+  std::optional<double> share_of_mind;
+};
+
+IdleMemory IdleMemoryOf(const std::optional<ConversationMemory>& memory) {
+  if (!memory) return {};
+  return {memory->bytes_per_conversation, memory->state_bytes, memory->mind_bytes / (1024 * 1024),
+          memory->bytes_per_conversation * static_cast<double>(kIdleConversations) /
+              memory->mind_bytes * 100};
 }
 
 }  // namespace
@@ -50,7 +64,94 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
       }
     }
   }
+  all_differing += PrintConversationTable(out);
+  PrintSaveTable(out);
   return all_differing;
+}
+
+std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
+  std::set<std::size_t> thread_counts;
+  bool any = false;
+  for (const auto& [pairs, results] : by_size_) {
+    any =
+        any || results.conversation || !results.replies_per_s.empty() || results.idle_conversations;
+    for (const auto& [threads, rate] : results.replies_per_s) thread_counts.insert(threads);
+  }
+  if (!any) return 0;
+  std::fprintf(out,
+               "\nConversations of one mind: one conversation's latency and its median against "
+               "the engine's;\nreplies/s of 1000 conversations by threads; heap per idle "
+               "conversation and what %zu add to the mind\n%9s | %9s %9s %9s |",
+               kIdleConversations, "pairs", "p50 us", "p99 us", "vs engine");
+  for (std::size_t threads : thread_counts) {
+    std::fprintf(out, " %9s", (std::to_string(threads) + " thr/s").c_str());
+  }
+  for (std::size_t threads : thread_counts) {
+    if (threads > 1) std::fprintf(out, " %6s", (std::to_string(threads) + "/1").c_str());
+  }
+  std::fprintf(out, " | %8s %8s %8s %8s\n", "B/conv", "state B", "mind MiB", "10k/mind");
+  std::size_t all_differing = 0;
+  for (const auto& [pairs, results] : by_size_) {
+    const Latency conversation = LatencyOf(results.conversation);
+    std::optional<double> versus;
+    if (results.engine && results.conversation) {
+      versus = (Speedup(*results.engine, *results.conversation) - 1) * 100;
+    }
+    std::fprintf(out, "%9zu | %9s %9s %9s |", pairs, Cell(conversation.p50).c_str(),
+                 Cell(conversation.p99).c_str(), Cell(versus, "%+.1f%%").c_str());
+    const auto rate = [&results](std::size_t threads) -> std::optional<double> {
+      const auto found = results.replies_per_s.find(threads);
+      if (found == results.replies_per_s.end()) return std::nullopt;
+      return found->second;
+    };
+    for (std::size_t threads : thread_counts) {
+      std::fprintf(out, " %9s", Cell(rate(threads), "%.0f").c_str());
+    }
+    for (std::size_t threads : thread_counts) {
+      if (threads == 1) continue;
+      std::optional<double> ratio;
+      if (rate(threads) && rate(1)) ratio = *rate(threads) / *rate(1);
+      std::fprintf(out, " %6s", Cell(ratio, "%.2fx").c_str());
+    }
+    const IdleMemory idle = IdleMemoryOf(results.idle_conversations);
+    std::fprintf(out, " | %8s %8s %8s %8s\n", Cell(idle.bytes_per_conversation, "%.0f").c_str(),
+                 Cell(idle.state_bytes, "%.0f").c_str(), Cell(idle.mind_mib).c_str(),
+                 Cell(idle.share_of_mind, "%.2f%%").c_str());
+    if (results.engine && results.conversation) {
+      if (const std::size_t differ = Mismatches(*results.engine, *results.conversation)) {
+        std::fprintf(out, "%9s WARNING: %zu replies differ from the engine's\n", "", differ);
+        all_differing += differ;
+      }
+    }
+  }
+  return all_differing;
+}
+
+void BenchResults::PrintSaveTable(std::FILE* out) const {
+  bool header = false;
+  for (const auto& [pairs, results] : by_size_) {
+    if (!results.during_save) continue;
+    const SaveLatencyRun& run = *results.during_save;
+    if (!header) {
+      std::fprintf(out,
+                   "\nReplies while the mind saves, threads replying: %zu\n%9s | %6s %6s | %-35s | "
+                   "%-35s\n%9s | %6s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s\n",
+                   run.threads, "", "", "", "during a save", "between saves", "pairs", "saves",
+                   "save s", "p50 us", "p99 us", "max us", "replies", "p50 us", "p99 us", "max us",
+                   "replies");
+      header = true;
+    }
+    const auto latencies = [](const std::vector<double>& micros) {
+      if (micros.empty()) return std::string("       -        -        -        0");
+      char text[64];
+      std::snprintf(text, sizeof text, "%8.1f %8.1f %8.1f %8zu", Percentile(micros, 0.5),
+                    Percentile(micros, 0.99), Percentile(micros, 1), micros.size());
+      return std::string(text);
+    };
+    std::fprintf(out, "%9zu | %6zu %6.2f | %s | %s\n", pairs, run.save_seconds.size(),
+                 Percentile(run.save_seconds, 0.5), latencies(run.during_micros).c_str(),
+                 latencies(run.between_micros).c_str());
+  }
 }
 
 }  // namespace chatmind::bench

@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "conversation_memory.h"
+#include "replies_during_save.h"
 #include "reply_timing.h"
 
 namespace chatmind::bench {
@@ -15,6 +17,11 @@ namespace chatmind::bench {
 struct SizeResults {
   std::uint64_t file_bytes = 0;
   std::optional<ReplyRun> engine;
+  std::optional<ReplyRun> conversation;  // one chatmind::Conversation
+  // Of 1,000 conversations of one mind, by number of threads.
+  std::map<std::size_t, double> replies_per_s;
+  std::optional<ConversationMemory> idle_conversations;
+  std::optional<SaveLatencyRun> during_save;
   std::optional<ReplyRun> reference;
   std::optional<double> load_mb_per_s;
   std::optional<double> save_mb_per_s;
@@ -28,11 +35,16 @@ class BenchResults {
   SizeResults& For(std::size_t pairs) { return by_size_[pairs]; }
 
   // One row per mind: latencies in microseconds, throughput in MB/s
-  // (10^6 bytes), memory in MiB. Returns how many replies of the shipped
-  // engine differed from the reference engine's, which voids its figures.
+  // (10^6 bytes), memory in MiB; then, where they were measured, tables of
+  // the conversations and of replies during saves. Returns how many replies of the shipped engine
+  // differed from the reference engine's, which voids its figures, and how many of one conversation
+  // differed from the engine's.
   std::size_t PrintTable(std::FILE* out) const;
 
  private:
+  std::size_t PrintConversationTable(std::FILE* out) const;
+  void PrintSaveTable(std::FILE* out) const;
+
   std::map<std::size_t, SizeResults> by_size_;
 };
 

@@ -2,12 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "chatmind/engine.hpp"
+#include "conversation_replier.h"
 #include "peak_memory.h"
 #include "reference/reference_engine.h"
 
@@ -18,26 +18,6 @@ namespace {
 // as the reference engine's.
 std::string AbsentSettings(const BenchContext& context) {
   return context.scratch.Path("absent.INI");
-}
-
-void Fail(benchmark::State& state, BenchContext& context, const char* why) {
-  state.SkipWithError(why);
-  context.failed = true;
-}
-
-template <typename Action>
-double SecondsOf(Action&& action) {
-  const auto before = std::chrono::steady_clock::now();
-  action();
-  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - before;
-  return taken.count();
-}
-
-// The mind of `pairs` phrase pairs, whose size the table shows.
-const BenchMind& MindFor(BenchContext& context, std::size_t pairs) {
-  const BenchMind& mind = context.minds.Get(pairs);
-  context.results.For(pairs).file_bytes = mind.bytes;
-  return mind;
 }
 
 // A fresh engine per size that has loaded the mind once answers the mix.
@@ -60,6 +40,10 @@ void Replies(benchmark::State& state, BenchContext& context, std::size_t pairs,
   state.counters["lines"] = static_cast<double>(run.micros.size());
   if (slot == &SizeResults::reference && results.engine) {
     state.counters["speedup"] = Speedup(*results.engine, run);
+    state.counters["mismatches"] = static_cast<double>(Mismatches(*results.engine, run));
+  }
+  if (slot == &SizeResults::conversation && results.engine) {
+    state.counters["p50_vs_engine"] = Speedup(*results.engine, run);
     state.counters["mismatches"] = static_cast<double>(Mismatches(*results.engine, run));
   }
 }
@@ -131,14 +115,6 @@ void PeakMemory(benchmark::State& state, BenchContext& context, std::size_t pair
   state.counters["peak_per_file_byte"] = *results.peak_file_ratio;
 }
 
-template <typename Run>
-benchmark::internal::Benchmark* Register(const std::string& name, std::size_t pairs, Run run) {
-  return benchmark::RegisterBenchmark((name + "/" + std::to_string(pairs)).c_str(),
-                                      [run, pairs](benchmark::State& state) { run(state, pairs); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-}
-
 }  // namespace
 
 void RegisterEngineBenchmarks(BenchContext& context) {
@@ -146,6 +122,11 @@ void RegisterEngineBenchmarks(BenchContext& context) {
   for (std::size_t pairs : sizes) {
     Register("reply/engine", pairs, [&context](benchmark::State& state, std::size_t n) {
       Replies(state, context, n, &SizeResults::engine, Engine(AbsentSettings(context)));
+    })->Iterations(1);
+  }
+  for (std::size_t pairs : sizes) {
+    Register("reply/conversation", pairs, [&context](benchmark::State& state, std::size_t n) {
+      Replies(state, context, n, &SizeResults::conversation, ConversationReplier());
     })->Iterations(1);
   }
   for (std::size_t pairs : sizes) {

@@ -1,13 +1,11 @@
 #include "peak_memory.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string_view>
 
 #include "chatmind/engine.hpp"
+#include "child_process.h"
 
 namespace chatmind::bench {
 namespace {
@@ -26,30 +24,9 @@ std::optional<std::uint64_t> OwnPeakKiB() {
 }  // namespace
 
 std::optional<std::uint64_t> ProbePeakKiB(const std::string& mind_path) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_ends[1], STDOUT_FILENO);
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    const char* arguments[] = {"chatmind-bench", kPeakMemoryProbeFlag, mind_path.c_str(), nullptr};
-    ::execv("/proc/self/exe", const_cast<char* const*>(arguments));
-    ::_exit(127);
-  }
-  ::close(pipe_ends[1]);
-  std::string output;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
-    output.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_ends[0]);
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0 || output.empty()) {
-    return std::nullopt;
-  }
-  return std::stoull(output);
+  const std::optional<std::string> output = RunThisProgram({kPeakMemoryProbeFlag, mind_path});
+  if (!output || output->empty()) return std::nullopt;
+  return std::stoull(*output);
 }
 
 int RunPeakMemoryProbe(const char* mind_path) {

@@ -1,0 +1,160 @@
+#include "conversation_benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chatmind/mind.hpp"
+#include "conversation_memory.h"
+#include "replies_during_save.h"
+#include "reply_throughput.h"
+
+namespace chatmind::bench {
+namespace {
+
+// How many conversations the threads answer through.
+constexpr std::size_t kBusyConversations = 1000;
+
+// How many times the mind saves while threads reply.
+constexpr std::size_t kSavesWhileReplying = 3;
+
+// 1 and 2, and every hardware thread where there are more.
+std::vector<std::size_t> ThreadCounts() {
+  std::vector<std::size_t> counts = {1, 2};
+  if (const unsigned hardware = std::thread::hardware_concurrency(); hardware > 2) {
+    counts.push_back(hardware);
+  }
+  return counts;
+}
+
+// Each run starts from a freshly loaded mind: learning grows the mind, and
+// a mind grown by an earlier run would make the thread counts incomparable.
+void Throughput(benchmark::State& state, BenchContext& context, std::size_t pairs,
+                std::size_t threads) {
+  const BenchMind& mind = MindFor(context, pairs);
+  SizeResults& results = context.results.For(pairs);
+  for (auto _ : state) {
+    Mind fresh;
+    if (!fresh.Load(mind.path)) {
+      Fail(state, context, "the mind did not load");
+      return;
+    }
+    try {
+      const ThroughputRun run = MeasureThroughput(fresh, mind.lines, threads, kBusyConversations,
+                                                  context.options.throughput_seconds);
+      state.SetIterationTime(run.seconds);
+      results.replies_per_s[threads] = run.RepliesPerSecond();
+      state.counters["replies"] = static_cast<double>(run.replies);
+    } catch (const std::bad_alloc&) {
+      Fail(state, context, "out of memory");
+      return;
+    }
+  }
+  state.counters["replies_per_s"] = results.replies_per_s[threads];
+  if (threads > 1 && results.replies_per_s.contains(1)) {
+    state.counters["vs_1_thread"] = results.replies_per_s[threads] / results.replies_per_s[1];
+  }
+}
+
+// One or two, leaving a core to the save where the machine has few.
+std::size_t ThreadsReplyingDuringSave() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(hardware > 1 ? hardware - 1 : 1, 1, 2);
+}
+
+void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+  const BenchMind& mind = MindFor(context, pairs);
+  const std::string target = context.scratch.Path("during-save-" + std::to_string(pairs) + ".mind");
+  SizeResults& results = context.results.For(pairs);
+  for (auto _ : state) {
+    Mind fresh;
+    if (!fresh.Load(mind.path)) {
+      Fail(state, context, "the mind did not load");
+      return;
+    }
+    SaveLatencyRun run;
+    try {
+      const Status saved =
+          MeasureRepliesDuringSaves(fresh, mind.lines, ThreadsReplyingDuringSave(),
+                                    kBusyConversations, target, kSavesWhileReplying, run);
+      if (!saved) {
+        Fail(state, context, saved.message().c_str());
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+      Fail(state, context, "out of memory");
+      return;
+    }
+    state.SetIterationTime(std::accumulate(run.save_seconds.begin(), run.save_seconds.end(), 0.0));
+    results.during_save = std::move(run);
+  }
+  std::filesystem::remove(target);
+  const SaveLatencyRun& run = *results.during_save;
+  state.counters["save_s"] = Percentile(run.save_seconds, 0.5);
+  state.counters["during_p50_us"] = Percentile(run.during_micros, 0.5);
+  state.counters["during_p99_us"] = Percentile(run.during_micros, 0.99);
+  state.counters["during_max_us"] = Percentile(run.during_micros, 1);
+  state.counters["between_max_us"] = Percentile(run.between_micros, 1);
+}
+
+// In a fresh process, which reads the lines from a file.
+void IdleMemory(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+  const BenchMind& mind = MindFor(context, pairs);
+  const std::string lines_path = context.scratch.Path("lines-" + std::to_string(pairs) + ".txt");
+  try {
+    WriteProbeLines(mind.lines, lines_path);
+  } catch (const std::runtime_error& error) {
+    Fail(state, context, error.what());
+    return;
+  }
+  std::optional<ConversationMemory> memory;
+  for (auto _ : state) {
+    state.SetIterationTime(
+        SecondsOf([&] { memory = ProbeConversationMemory(mind.path, lines_path); }));
+  }
+  std::filesystem::remove(lines_path);
+  if (!memory) {
+    Fail(state, context, "the conversation memory probe failed");
+    return;
+  }
+  context.results.For(pairs).idle_conversations = memory;
+  state.counters["bytes_per_conversation"] = memory->bytes_per_conversation;
+  state.counters["state_bytes"] = memory->state_bytes;
+  state.counters["mind_MiB"] = memory->mind_bytes / (1024 * 1024);
+}
+
+}  // namespace
+
+void RegisterConversationBenchmarks(BenchContext& context) {
+  for (std::size_t pairs : context.options.sizes) {
+    for (std::size_t threads : ThreadCounts()) {
+      Register("throughput/threads:" + std::to_string(threads), pairs,
+               [&context, threads](benchmark::State& state, std::size_t n) {
+                 Throughput(state, context, n, threads);
+               })
+          ->Iterations(1);
+    }
+  }
+  // The largest mind takes longest to save, so its replies wait longest if
+  // any wait.
+  const std::size_t largest =
+      *std::max_element(context.options.sizes.begin(), context.options.sizes.end());
+  Register("reply_during_save", largest, [&context](benchmark::State& state, std::size_t n) {
+    RepliesDuringSave(state, context, n);
+  })->Iterations(1);
+  for (std::size_t pairs : context.options.sizes) {
+    Register("idle_conversations", pairs, [&context](benchmark::State& state, std::size_t n) {
+      IdleMemory(state, context, n);
+    })->Iterations(1);
+  }
+}
+
+}  // namespace chatmind::bench

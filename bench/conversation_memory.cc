@@ -1,0 +1,88 @@
+#include "conversation_memory.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "chatmind/mind.hpp"
+#include "child_process.h"
+#include "conversation_shares.h"
+
+namespace chatmind::bench {
+namespace {
+
+double HeapInUse() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
+}
+
+std::vector<std::string> ReadLines(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+void WriteProbeLines(const std::vector<BenchLine>& lines, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const BenchLine& line : lines) {
+    if (line.text.find('\n') != std::string::npos) {
+      throw std::runtime_error("a line of the mix holds a line break");
+    }
+    out << line.text << '\n';
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::optional<ConversationMemory> ProbeConversationMemory(const std::string& mind_path,
+                                                          const std::string& lines_path) {
+  const std::optional<std::string> output =
+      RunThisProgram({kConversationMemoryProbeFlag, mind_path, lines_path});
+  if (!output) return std::nullopt;
+  ConversationMemory memory;
+  std::istringstream figures(*output);
+  if (!(figures >> memory.mind_bytes >> memory.bytes_per_conversation >> memory.state_bytes)) {
+    return std::nullopt;
+  }
+  return memory;
+}
+
+int RunConversationMemoryProbe(const char* mind_path, const char* lines_path) {
+  const std::vector<std::string> lines = ReadLines(lines_path);
+  if (lines.empty()) return 1;
+  try {
+    const double empty = HeapInUse();
+    Mind mind;
+    if (!mind.Load(mind_path)) return 1;
+    const double loaded = HeapInUse();
+    std::vector<Conversation> open = OpenConversations(mind, kIdleConversations);
+    std::size_t next_line = 0;
+    for (Conversation& conversation : open) {
+      for (std::size_t i = 0; i < kLinesPerIdleConversation; ++i) {
+        conversation.Reply(lines[next_line]);
+        next_line = (next_line + 1) % lines.size();
+      }
+    }
+    const double with_conversations = HeapInUse();
+    double state_bytes = 0;
+    for (const Conversation& conversation : open) {
+      state_bytes += static_cast<double>(conversation.State().size());
+    }
+    std::vector<Conversation>().swap(open);
+    const double closed = HeapInUse();
+    const auto count = static_cast<double>(kIdleConversations);
+    std::printf("%.0f %.1f %.1f\n", loaded - empty, (with_conversations - closed) / count,
+                state_bytes / count);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace chatmind::bench

@@ -1,0 +1,35 @@
+#ifndef CHATMIND_BENCH_REPLIES_DURING_SAVE_H_
+#define CHATMIND_BENCH_REPLIES_DURING_SAVE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "chatmind/mind.hpp"
+#include "chatmind/status.hpp"
+#include "mind_generator.h"
+
+namespace chatmind::bench {
+
+// Reply latencies of threads that answer while the mind saves.
+struct SaveLatencyRun {
+  std::size_t threads = 0;
+  std::vector<double> during_micros;   // replies that overlapped a save
+  std::vector<double> between_micros;  // replies that overlapped none
+  std::vector<double> save_seconds;    // each save's duration
+};
+
+// `threads` threads answer `lines` through `conversations` new
+// conversations of `mind`, each through its own share of them (see
+// ConversationShare), timing every reply, while the calling thread saves
+// `mind` to `path` `saves` times. After each save it waits as long as the
+// save took, so that the replies between saves show the latency without
+// one. Returns the first failed save's status, and rethrows what a reply
+// threw.
+Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines,
+                                 std::size_t threads, std::size_t conversations,
+                                 const std::string& path, std::size_t saves, SaveLatencyRun& run);
+
+}  // namespace chatmind::bench
+
+#endif  // CHATMIND_BENCH_REPLIES_DURING_SAVE_H_
