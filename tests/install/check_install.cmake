@@ -1,6 +1,7 @@
 # Installs the build tree BUILD_DIR into a fresh prefix under WORK_DIR, then
 # builds and runs CONSUMER_DIR against it, and runs the installed program,
 # which must find the installed mind by itself, on the UTF-8 text in GREETING.
+# EXAMPLE is the README's C++ example, built there too.
 # LIB_DIR and DATA_DIR are the installation's relative library and data
 # directories; SANITIZERS, when set, are those the installed libraries were
 # built with, which the outside project must link too.
@@ -25,11 +26,11 @@ if(SANITIZERS)
 endif()
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} ${sanitizer_flags})
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DEXAMPLE=${EXAMPLE} ${sanitizer_flags})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 
 set(mind ${prefix}/${DATA_DIR}/chatmind/default.mind)
-foreach(host c_host pkg_config_host cpp_host)
+foreach(host c_host pkg_config_host cpp_host two_conversations)
   run(${WORK_DIR}/consumer/${host} ${mind})
 endforeach()
 

@@ -1,0 +1,18 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails unless the README shows EXAMPLE exactly, in the C++ block that
+# follows the line naming it.
+file(READ "${README}" readme)
+file(READ "${EXAMPLE}" example)
+get_filename_component(name "${EXAMPLE}" NAME)
+string(FIND "${readme}" "<!-- examples/${name} -->\n```cpp\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "the README does not show examples/${name}")
+endif()
+string(LENGTH "<!-- examples/${name} -->\n```cpp\n" marker)
+math(EXPR start "${start} + ${marker}")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```\n" end)
+string(SUBSTRING "${rest}" 0 ${end} shown)
+if(NOT shown STREQUAL example)
+  message(FATAL_ERROR "the README's copy of examples/${name} differs from the file")
+endif()
