@@ -1,0 +1,67 @@
+// Any bytes as a parked conversation: decoding must refuse what is no state
+// and read back exactly what a state holds; and any history must come back
+// from its bytes as it was.
+//
+// Input: the bytes to decode; the same bytes, cut at each NUL, are also the
+// replies of a history to encode.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "reply/conversation_state.h"
+#include "reply/reply_history.h"
+
+namespace chatmind::fuzz {
+namespace {
+
+constexpr std::size_t kMaxInputSize = 1 << 12;
+
+void CheckDecoding(std::string_view bytes) {
+  ReplyHistory history;
+  history.Add("before");
+  const std::string why = DecodeConversationState(bytes, history);
+  if (!why.empty()) {
+    Check(history.size() == 1 && history.LastReply() == "before",
+          "bytes that are no state change nothing");
+    return;
+  }
+  Check(EncodeConversationState(history) == bytes, "a state is read back exactly");
+  const std::vector<std::string_view> replies = history.Replies();
+  Check(replies.empty() || history.LastReply() == replies.back(),
+        "the last reply is the history's last");
+  for (std::string_view reply : replies) Check(!reply.empty(), "no reply is empty");
+}
+
+void CheckRoundTrip(std::string_view bytes) {
+  ReplyHistory history;
+  std::vector<std::string_view> expected;
+  for (std::size_t start = 0; start <= bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+    const std::string_view reply = bytes.substr(start, end - start);
+    if (!reply.empty() && !history.Contains(reply)) {
+      history.Add(reply);
+      expected.push_back(reply);
+    }
+    start = end + 1;
+  }
+  ReplyHistory restored;
+  Check(DecodeConversationState(EncodeConversationState(history), restored).empty(),
+        "a history's bytes are a state");
+  Check(restored.Replies() == expected, "a history comes back in its order");
+}
+
+}  // namespace
+}  // namespace chatmind::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > chatmind::fuzz::kMaxInputSize) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  chatmind::fuzz::CheckDecoding(bytes);
+  chatmind::fuzz::CheckRoundTrip(bytes);
+  return 0;
+}
