@@ -35,6 +35,14 @@ std::vector<std::size_t> ThreadCounts() {
   return counts;
 }
 
+// Loads `mind` into `fresh`; false, with the benchmark failed, when it
+// cannot.
+bool LoadFresh(Mind& fresh, const BenchMind& mind, benchmark::State& state, BenchContext& context) {
+  if (fresh.Load(mind.path)) return true;
+  Fail(state, context, "the mind did not load");
+  return false;
+}
+
 // Each run starts from a freshly loaded mind: learning grows the mind, and
 // a mind grown by an earlier run would make the thread counts incomparable.
 void Throughput(benchmark::State& state, BenchContext& context, std::size_t pairs,
@@ -43,10 +51,7 @@ void Throughput(benchmark::State& state, BenchContext& context, std::size_t pair
   SizeResults& results = context.results.For(pairs);
   for (auto _ : state) {
     Mind fresh;
-    if (!fresh.Load(mind.path)) {
-      Fail(state, context, "the mind did not load");
-      return;
-    }
+    if (!LoadFresh(fresh, mind, state, context)) return;
     try {
       const ThroughputRun run = MeasureThroughput(fresh, mind.lines, threads, kBusyConversations,
                                                   context.options.throughput_seconds);
@@ -76,10 +81,7 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
   SizeResults& results = context.results.For(pairs);
   for (auto _ : state) {
     Mind fresh;
-    if (!fresh.Load(mind.path)) {
-      Fail(state, context, "the mind did not load");
-      return;
-    }
+    if (!LoadFresh(fresh, mind, state, context)) return;
     SaveLatencyRun run;
     try {
       const Status saved =
