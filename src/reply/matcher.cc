@@ -6,7 +6,7 @@
 namespace chatmind {
 
 Matcher::Matcher(const Knowledge& knowledge, const ReplyHistory& history)
-    : knowledge_(knowledge), history_(history), fresh_([&history](std::string_view reply) {
+    : knowledge_(knowledge), fresh_([&history](std::string_view reply) {
         return !reply.empty() && !history.Contains(reply);
       }) {}
 

@@ -44,7 +44,7 @@ class Matcher {
   std::string FirstNotGiven(const TextList& phrases) const;
 
   const Knowledge& knowledge_;
-  const ReplyHistory& history_;
+  // Takes a reply that is not empty and not in the conversation's history.
   const AcceptReply fresh_;
 };
 
