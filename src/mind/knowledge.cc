@@ -10,7 +10,7 @@ Knowledge::Knowledge() = default;
 
 void Knowledge::Append(MindLists&& staged) {
   try {
-    learned_.MoveTo(lists_[ListName::kPhraseKeys], lists_[ListName::kPhraseReplies]);
+    MoveLearnedIntoLists();
     lists_.Append(std::move(staged));
   } catch (...) {
     FollowLists();
@@ -32,7 +32,7 @@ void Knowledge::Reindex() {
 
 void Knowledge::ReorderForSave() {
   try {
-    learned_.MoveTo(lists_[ListName::kPhraseKeys], lists_[ListName::kPhraseReplies]);
+    MoveLearnedIntoLists();
     chatmind::ReorderForSave(lists_);
   } catch (...) {
     FollowLists();
@@ -82,14 +82,22 @@ bool Knowledge::Learn(std::string_view key, std::string_view reply) {
 }
 
 std::vector<std::pair<std::string, std::string>> Knowledge::LearnedSince(std::size_t first) const {
-  return learned_.CopyPairsFrom(first);
+  return learned_.Copies(first, learned_.size());
 }
 
 bool Knowledge::WriteSaved(std::size_t learned, ByteSink& sink) const {
   std::vector<std::string_view> keys;
   std::vector<std::string_view> replies;
-  learned_.CopyViews(learned, keys, replies);
+  for (const PhrasePair& pair : learned_.Views(0, learned)) {
+    keys.push_back(pair.key);
+    replies.push_back(pair.reply);
+  }
   return WriteSavedMind(lists_, {keys, replies}, sink);
+}
+
+void Knowledge::MoveLearnedIntoLists() {
+  lists_.AppendPhrasePairs(learned_.Views(0, learned_.size()));
+  learned_.Clear();
 }
 
 void Knowledge::FollowLists() noexcept {

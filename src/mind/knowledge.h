@@ -100,6 +100,9 @@ class Knowledge {
   // Brings the indexes up to the lists; when memory runs out they are
   // dropped and indexed() turns false.
   void FollowLists() noexcept;
+  // Appends the learned pairs to the lists, in the order learned. All or
+  // nothing when memory runs out (std::bad_alloc).
+  void MoveLearnedIntoLists();
   void ClearIndexes();
 
   MindLists lists_;

@@ -1,70 +1,104 @@
 #include "mind/learned_pairs.h"
 
-#include <string>
-#include <utility>
+#include <algorithm>
+#include <functional>
+
+#include "text/release.h"
 
 namespace chatmind {
+namespace {
 
-std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
-                                                      const AcceptReply& accept) const {
-  const std::lock_guard lock(mutex_);
-  const std::optional<std::size_t> position = lookup_.FirstAccepted(keys_, replies_, key, accept);
-  if (!position) return std::nullopt;
-  return PhrasePair{keys_[*position], replies_[*position]};
-}
-
-std::size_t LearnedPairs::size() const {
-  const std::lock_guard lock(mutex_);
-  return keys_.size();
-}
-
-void LearnedPairs::CopyViews(std::size_t count, std::vector<std::string_view>& keys,
-                             std::vector<std::string_view>& replies) const {
-  const std::lock_guard lock(mutex_);
-  keys.assign(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(count));
-  replies.assign(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
-std::vector<std::pair<std::string, std::string>> LearnedPairs::CopyPairsFrom(
-    std::size_t first) const {
-  const std::lock_guard lock(mutex_);
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = first; i < keys_.size(); ++i) pairs.emplace_back(keys_[i], replies_[i]);
+// Puts the pairs gathered with their numbers into number order.
+template <class Pair>
+std::vector<Pair> InOrder(std::vector<std::pair<std::size_t, Pair>>&& numbered) {
+  std::sort(numbered.begin(), numbered.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Pair> pairs;
+  pairs.reserve(numbered.size());
+  for (auto& [number, pair] : numbered) pairs.push_back(std::move(pair));
   return pairs;
 }
 
-void LearnedPairs::MoveTo(TextList& keys, TextList& replies) {
-  const std::lock_guard lock(mutex_);
-  // Room in both first, so that a family is never left half appended.
-  keys.ReserveFor(keys_);
-  replies.ReserveFor(replies_);
-  keys.Append(keys_);
-  replies.Append(replies_);
-  keys_.clear();
-  replies_.clear();
-  lookup_.Clear();
+}  // namespace
+
+std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
+                                                      const AcceptReply& accept) const {
+  const Shard& shard = ShardOf(key);
+  const std::lock_guard lock(shard.mutex);
+  const std::optional<std::size_t> position =
+      shard.lookup.FirstAccepted(shard.keys, shard.replies, key, accept);
+  if (!position) return std::nullopt;
+  return PhrasePair{shard.keys[*position], shard.replies[*position]};
+}
+
+std::size_t LearnedPairs::size() const {
+  // With every shard locked, no pair is between taking its number and
+  // being stored.
+  std::array<std::unique_lock<std::mutex>, kShards> locks;
+  for (std::size_t i = 0; i < kShards; ++i) locks[i] = std::unique_lock(shards_[i].mutex);
+  return next_number_.load(std::memory_order_relaxed);
+}
+
+std::vector<PhrasePair> LearnedPairs::Views(std::size_t first, std::size_t end) const {
+  std::vector<std::pair<std::size_t, PhrasePair>> numbered;
+  ForEachBetween(first, end, [&](std::size_t number, std::string_view key, std::string_view reply) {
+    numbered.emplace_back(number, PhrasePair{key, reply});
+  });
+  return InOrder(std::move(numbered));
+}
+
+std::vector<std::pair<std::string, std::string>> LearnedPairs::Copies(std::size_t first,
+                                                                      std::size_t end) const {
+  std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> numbered;
+  ForEachBetween(first, end, [&](std::size_t number, std::string_view key, std::string_view reply) {
+    numbered.emplace_back(number, std::pair<std::string, std::string>(key, reply));
+  });
+  return InOrder(std::move(numbered));
 }
 
 void LearnedPairs::Clear() {
-  const std::lock_guard lock(mutex_);
-  keys_.clear();
-  replies_.clear();
-  lookup_.Clear();
+  for (Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    shard.keys.clear();
+    shard.replies.clear();
+    ReleaseMemory(shard.numbers);
+    shard.lookup.Clear();
+  }
+  next_number_.store(0, std::memory_order_relaxed);
 }
 
-void LearnedPairs::AppendLocked(std::string_view key, std::string_view reply) {
-  keys_.Reserve(1, key.size());
-  replies_.Reserve(1, reply.size());
-  // The lookup must take the pair in as well; when it cannot, the pair is
-  // taken back, so that the lists and their lookup stay in step.
-  keys_.push_back(key);
-  replies_.push_back(reply);
-  try {
-    lookup_.Update(keys_, replies_);
-  } catch (...) {
-    keys_.PopBack();
-    replies_.PopBack();
-    throw;
+LearnedPairs::Shard& LearnedPairs::ShardOf(std::string_view key) {
+  return shards_[std::hash<std::string_view>{}(key) % kShards];
+}
+
+const LearnedPairs::Shard& LearnedPairs::ShardOf(std::string_view key) const {
+  return shards_[std::hash<std::string_view>{}(key) % kShards];
+}
+
+void LearnedPairs::AppendLocked(Shard& shard, std::string_view key, std::string_view reply) {
+  // Room for everything first: once the pair has its number it must be
+  // stored, or the numbers would have a gap.
+  shard.keys.Reserve(1, key.size());
+  shard.replies.Reserve(1, reply.size());
+  if (shard.numbers.size() == shard.numbers.capacity()) {
+    shard.numbers.reserve(std::max<std::size_t>(4, 2 * shard.numbers.size()));
+  }
+  shard.lookup.Reserve(shard.keys.size() + 1);
+  shard.numbers.push_back(next_number_.fetch_add(1, std::memory_order_relaxed));
+  shard.keys.push_back(key);
+  shard.replies.push_back(reply);
+  shard.lookup.Update(shard.keys, shard.replies);
+}
+
+template <class Visit>
+void LearnedPairs::ForEachBetween(std::size_t first, std::size_t end, Visit&& visit) const {
+  for (const Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    const auto from = std::lower_bound(shard.numbers.begin(), shard.numbers.end(), first);
+    for (auto at = from; at != shard.numbers.end() && *at < end; ++at) {
+      const auto i = static_cast<std::size_t>(at - shard.numbers.begin());
+      visit(*at, shard.keys[i], shard.replies[i]);
+    }
   }
 }
 

@@ -1,71 +1,96 @@
 #ifndef CHATMIND_MIND_LEARNED_PAIRS_H_
 #define CHATMIND_MIND_LEARNED_PAIRS_H_
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mind/match_trace.h"
+#include "mind/mind_lists.h"
 #include "mind/phrase_lookup.h"
 #include "text/text_list.h"
 
 namespace chatmind {
 
-// A learned phrase pair, viewed where it is kept.
-struct PhrasePair {
-  std::string_view key;
-  std::string_view reply;
-};
-
 // The phrase pairs learned since the knowledge was last loaded or saved,
-// in the order learned. They come after every loaded pair in list order.
+// numbered from 0 in the order learned. They come after every loaded pair
+// in list order.
 //
-// Safe for concurrent use: `mutex_` guards every member, so that any number
-// of conversations may look pairs up and learn new ones at the same time.
-// Texts are copied into blocks that never move, so views handed out stay
-// valid until the pairs are moved out or cleared.
+// Safe for concurrent use. The pairs are spread over shards by key, each
+// with a mutex that guards everything in it, so that conversations that
+// look up or learn pairs of different keys do not wait for each other, nor
+// pass a lock's memory between processors; all pairs of one key are in one
+// shard, in the order learned. `next_number_` hands out the numbers; a pair
+// takes its number under its shard's lock, so that whoever holds every
+// shard's lock sees each pair numbered below it. Texts are copied into
+// blocks that never move, so views handed out stay valid until Clear.
 class LearnedPairs {
  public:
   // The first pair whose key is `key` and whose reply `accept` takes, or
-  // nothing. `accept` runs under the lock.
+  // nothing. `accept` runs under a lock.
   std::optional<PhrasePair> FirstAccepted(std::string_view key, const AcceptReply& accept) const;
 
   // Appends (key, reply) unless it is already held or `held_elsewhere`
-  // says it is known elsewhere (checked under the same lock, so that two
+  // says it is known elsewhere (asked under the same lock, so that two
   // threads never learn one pair twice). Returns true when it was appended.
+  // When memory runs out (std::bad_alloc), nothing changes.
   template <class HeldElsewhere>
   bool Add(std::string_view key, std::string_view reply, HeldElsewhere&& held_elsewhere) {
-    const std::lock_guard lock(mutex_);
-    if (held_elsewhere() || lookup_.Contains(keys_, replies_, key, reply)) return false;
-    AppendLocked(key, reply);
+    Shard& shard = ShardOf(key);
+    const std::lock_guard lock(shard.mutex);
+    if (held_elsewhere() || shard.lookup.Contains(shard.keys, shard.replies, key, reply)) {
+      return false;
+    }
+    AppendLocked(shard, key, reply);
     return true;
   }
 
+  // The number of pairs learned so far; every pair numbered below it is
+  // held.
   std::size_t size() const;
 
-  // Views of the first `count` pairs' keys and replies, in order.
-  void CopyViews(std::size_t count, std::vector<std::string_view>& keys,
-                 std::vector<std::string_view>& replies) const;
+  // The pairs numbered from `first` to `end` (not included), in order, as
+  // views.
+  std::vector<PhrasePair> Views(std::size_t first, std::size_t end) const;
 
-  // The pairs from `first` on, in order, copied.
-  std::vector<std::pair<std::string, std::string>> CopyPairsFrom(std::size_t first) const;
+  // The pairs numbered from `first` to `end`, in order, copied.
+  std::vector<std::pair<std::string, std::string>> Copies(std::size_t first, std::size_t end) const;
 
-  // Moves every pair to the end of `keys` and `replies`, which then share
-  // the blocks holding their texts, and empties this. All or nothing when
-  // memory runs out (std::bad_alloc).
-  void MoveTo(TextList& keys, TextList& replies);
-
+  // Forgets every pair and starts the numbers again. Call it when nobody
+  // else uses the object.
   void Clear();
 
  private:
-  void AppendLocked(std::string_view key, std::string_view reply);
+  static constexpr std::size_t kShards = 64;
 
-  mutable std::mutex mutex_;
-  TextList keys_;
-  TextList replies_;
-  PhraseLookup lookup_;
+  // One line of cache each, so that a lock taken by one processor does not
+  // take its neighbour's line along.
+  struct alignas(64) Shard {
+    mutable std::mutex mutex;
+    TextList keys;
+    TextList replies;
+    // The number of each pair, increasing.
+    std::vector<std::size_t> numbers;
+    PhraseLookup lookup;
+  };
+
+  Shard& ShardOf(std::string_view key);
+  const Shard& ShardOf(std::string_view key) const;
+  void AppendLocked(Shard& shard, std::string_view key, std::string_view reply);
+
+  // Calls `visit(number, key, reply)` for the pairs numbered in [first,
+  // end), shard by shard, under each shard's lock.
+  template <class Visit>
+  void ForEachBetween(std::size_t first, std::size_t end, Visit&& visit) const;
+
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::size_t> next_number_ = 0;
 };
 
 }  // namespace chatmind

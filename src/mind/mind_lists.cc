@@ -14,6 +14,23 @@ void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {
   replies.push_back(reply);
 }
 
+void MindLists::AppendPhrasePairs(std::span<const PhrasePair> pairs) {
+  TextList& keys = (*this)[ListName::kPhraseKeys];
+  TextList& replies = (*this)[ListName::kPhraseReplies];
+  std::size_t key_bytes = 0;
+  std::size_t reply_bytes = 0;
+  for (const PhrasePair& pair : pairs) {
+    key_bytes += pair.key.size();
+    reply_bytes += pair.reply.size();
+  }
+  keys.Reserve(pairs.size(), key_bytes);
+  replies.Reserve(pairs.size(), reply_bytes);
+  for (const PhrasePair& pair : pairs) {
+    keys.push_back(pair.key);
+    replies.push_back(pair.reply);
+  }
+}
+
 void MindLists::Append(MindLists&& staged) {
   const std::size_t first_position = PhraseReplies().size();
   for (std::size_t i = 0; i < kFileBackedLists; ++i) {

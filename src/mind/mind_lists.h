@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct IndexEntry {
   std::size_t position;
 
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// A phrase pair, viewed where it is kept.
+struct PhrasePair {
+  std::string_view key;
+  std::string_view reply;
 };
 
 // The fourteen lists that a mind file fills, in the order in which a save
@@ -68,6 +75,10 @@ class MindLists {
   // Appends the pair (key, reply) to the phrase lists, copying both. Either
   // both lists grow or, when memory runs out (std::bad_alloc), neither does.
   void AppendPhrasePair(std::string_view key, std::string_view reply);
+
+  // Appends copies of `pairs`, in order: all of them or, when memory runs
+  // out (std::bad_alloc), none.
+  void AppendPhrasePairs(std::span<const PhrasePair> pairs);
 
   // Appends the lists of `staged`, whose index entries count positions from
   // its own first pair, sharing its blocks; the entries are renumbered to

@@ -20,6 +20,13 @@ std::size_t PairHash(std::size_t key_hash, std::string_view reply) {
 
 void PhraseLookup::Update(const TextList& keys, const TextList& replies) {
   const std::size_t count = std::min(keys.size(), replies.size());
+  Reserve(count);
+  for (std::size_t position = size(); position < count; ++position) {
+    Add(keys, replies, static_cast<std::uint32_t>(position));
+  }
+}
+
+void PhraseLookup::Reserve(std::size_t count) {
   if (count > next_.capacity()) {
     // Geometric growth: pairs may come one at a time.
     next_.reserve(std::max(count, 2 * next_.capacity()));
@@ -27,9 +34,6 @@ void PhraseLookup::Update(const TextList& keys, const TextList& replies) {
   }
   first_of_key_.Reserve(count);
   pairs_.Reserve(count);
-  for (std::size_t position = size(); position < count; ++position) {
-    Add(keys, replies, static_cast<std::uint32_t>(position));
-  }
 }
 
 std::optional<std::size_t> PhraseLookup::FirstAccepted(const TextList& keys,

@@ -23,6 +23,10 @@ class PhraseLookup {
   // Indexes the pairs from position size() on.
   void Update(const TextList& keys, const TextList& replies);
 
+  // Makes room for `count` pairs in all, so that Update up to that many
+  // cannot run out of memory. Throws std::bad_alloc, changing nothing.
+  void Reserve(std::size_t count);
+
   // The position of the first pair whose key equals `key` and whose reply
   // `accept` takes, or nothing.
   std::optional<std::size_t> FirstAccepted(const TextList& keys, const TextList& replies,
