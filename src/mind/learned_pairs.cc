@@ -32,11 +32,13 @@ std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
 }
 
 std::size_t LearnedPairs::size() const {
-  // With every shard locked, no pair is between taking its number and
-  // being stored.
-  std::array<std::unique_lock<std::mutex>, kShards> locks;
-  for (std::size_t i = 0; i < kShards; ++i) locks[i] = std::unique_lock(shards_[i].mutex);
-  return next_number_.load(std::memory_order_relaxed);
+  const std::size_t count = next_number_.load(std::memory_order_relaxed);
+  // A pair whose number was handed out is stored by the time its shard's
+  // lock is free again.
+  for (const Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+  }
+  return count;
 }
 
 std::vector<PhrasePair> LearnedPairs::Views(std::size_t first, std::size_t end) const {

@@ -27,9 +27,10 @@ namespace chatmind {
 // look up or learn pairs of different keys do not wait for each other, nor
 // pass a lock's memory between processors; all pairs of one key are in one
 // shard, in the order learned. `next_number_` hands out the numbers; a pair
-// takes its number under its shard's lock, so that whoever holds every
-// shard's lock sees each pair numbered below it. Texts are copied into
-// blocks that never move, so views handed out stay valid until Clear.
+// takes its number and is stored under its shard's lock, so that once each
+// shard's lock has been free after a number was read, every pair numbered
+// below it is stored. Texts are copied into blocks that never move, so
+// views handed out stay valid until Clear.
 class LearnedPairs {
  public:
   // The first pair whose key is `key` and whose reply `accept` takes, or
