@@ -13,6 +13,11 @@ namespace chatmind {
 // files and learned in conversation), the reply buffer and the settings file
 // that holds the fallback reply. Engines are independent of each other.
 //
+// It is one chatmind::Mind with one chatmind::Conversation (chatmind/mind.hpp)
+// under the rules of the C interface: the settings file, the reply buffer,
+// and a save that unloads what it wrote. For many conversations over one
+// mind, and for threads, use those directly.
+//
 // All text is Windows-1251 bytes; everything after a NUL byte in an argument
 // is ignored. An Engine is not safe for concurrent use: make one call at a
 // time. Where memory runs out, methods throw std::bad_alloc; the mind's

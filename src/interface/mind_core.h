@@ -23,11 +23,15 @@ namespace chatmind {
 //   them without `knowledge_mutex_`.
 // - `knowledge_mutex_` guards `knowledge_` (the pointer and what it points
 //   to). Replies hold it shared for their whole run; learning inside a
-//   reply goes through the knowledge's own lock for learned pairs. It is
-//   held exclusively only for the short steps that change the knowledge,
-//   never across reading or writing a file, so that no reply waits for a
-//   disk. A waiting writer goes before readers that come after it, so that
-//   replies cannot keep a load or a save out.
+//   reply goes through the knowledge's own locks for learned pairs. It is
+//   held exclusively only to change the knowledge: while a load appends
+//   and indexes what it read, while a save hands over the last pairs
+//   learned and swaps in what it goes on with, and to rebuild indexes that
+//   running out of memory dropped. Load and Save never hold it while they
+//   read or write a file, so that no reply waits for a disk; SaveAndUnload
+//   does, since the C interface has only the one conversation. A waiting
+//   writer goes before readers that come after it, so that replies cannot
+//   keep a load or a save out.
 class Mind::Core {
  public:
   explicit Core(MindOptions options);

@@ -29,7 +29,7 @@ namespace chatmind {
 // Concurrency. The methods under "Shared" may run in any number of threads
 // at once, as long as no method under "Exclusive" runs; the owner keeps to
 // that with a reader-writer lock. Shared methods only read, except Learn,
-// which LearnedPairs guards with a lock of its own.
+// which LearnedPairs guards with locks of its own.
 class Knowledge {
  public:
   Knowledge();
