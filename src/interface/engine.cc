@@ -57,8 +57,7 @@ const ReplyExplanation& Engine::LastExplanation() const {
 
 bool Engine::LoadMind(std::string_view path) {
   state_->reply_buffer.Renew(kLoadReplyCapacity);
-  const std::string_view file = UpToFirstNul(path);
-  return !file.empty() && state_->mind.core_->Load(file);
+  return static_cast<bool>(state_->mind.core_->Load(UpToFirstNul(path)));
 }
 
 bool Engine::SaveMind(std::string_view path) {

@@ -39,7 +39,6 @@ class ReplyHistory {
   }
 
   std::size_t size() const { return order_.size(); }
-  bool empty() const { return order_.empty(); }
 
   // The replies in the order given.
   std::vector<std::string_view> Replies() const;

@@ -52,9 +52,6 @@ class TextList {
   // Throws std::bad_alloc, leaving the list unchanged.
   void ReserveFor(const TextList& other);
 
-  // Drops the last element (its bytes stay where they are).
-  void PopBack() { views_.pop_back(); }
-
   // Makes room for `count` more elements holding `bytes` bytes of copied
   // text in all, so that appending them cannot run out of memory. Throws
   // std::bad_alloc, leaving the list unchanged.
