@@ -13,7 +13,7 @@ namespace chatmind::reference {
 // sentence of `text` when both are of the same SentenceKind and every word
 // of its key is a word of the sentence. Sentences are tried last first, and
 // for each the rules in list order; the first rule whose reply is fresh
-// (IsFreshReply) gives the reply. Returns an empty string when no rule
+// (IsFreshByScan) gives the reply. Returns an empty string when no rule
 // answers; changes nothing.
 std::string MatchParenRules(const MindLists& lists, const StringList& history,
                             std::string_view text);
