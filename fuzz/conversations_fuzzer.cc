@@ -16,6 +16,7 @@
 
 #include "chatmind/mind.hpp"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scenario_input.h"
 #include "reference/reference_engine.h"
 #include "support/test_support.h"
 
@@ -36,14 +37,9 @@ class Conversations {
                                Conversation(shipped_), Conversation(shipped_)} {}
 
   void Run(std::string_view input) {
-    std::size_t length = 0;
-    if (input.size() >= 2) {
-      length = static_cast<unsigned char>(input[0]) |
-               static_cast<std::size_t>(static_cast<unsigned char>(input[1])) << 8;
-    }
-    input.remove_prefix(std::min<std::size_t>(input.size(), 2));
-    test::WriteBytes(mind_file_, input.substr(0, length));
-    input.remove_prefix(std::min(input.size(), length));
+    const ScenarioInput scenario = SplitScenario(input);
+    input = scenario.steps;
+    test::WriteBytes(mind_file_, scenario.mind_file);
     Load(mind_file_);
     while (!input.empty()) {
       const auto operation = static_cast<unsigned char>(input.front());
@@ -66,13 +62,6 @@ class Conversations {
   }
 
  private:
-  static std::string_view TakeLine(std::string_view& input) {
-    const std::size_t end = std::min(input.find('\n'), input.size());
-    const std::string_view line = input.substr(0, end);
-    input.remove_prefix(std::min(input.size(), end + 1));
-    return line;
-  }
-
   void Reply(std::size_t which, std::string_view line) {
     Check(shipped_conversations_[which].Reply(line) ==
               reference_.Reply(reference_conversations_[which], line),

@@ -14,6 +14,7 @@
 
 #include "chatmind/engine.hpp"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/scenario_input.h"
 #include "reference/reference_engine.h"
 #include "support/test_support.h"
 
@@ -32,14 +33,9 @@ class Pipeline {
         shipped_(dir.Path("absent.ini")) {}
 
   void Run(std::string_view input) {
-    std::size_t length = 0;
-    if (input.size() >= 2) {
-      length = static_cast<unsigned char>(input[0]) |
-               static_cast<std::size_t>(static_cast<unsigned char>(input[1])) << 8;
-    }
-    input.remove_prefix(std::min<std::size_t>(input.size(), 2));
-    test::WriteBytes(mind_, input.substr(0, length));
-    input.remove_prefix(std::min(input.size(), length));
+    const ScenarioInput scenario = SplitScenario(input);
+    input = scenario.steps;
+    test::WriteBytes(mind_, scenario.mind_file);
     Load(mind_);
     while (!input.empty()) {
       const auto operation = static_cast<unsigned char>(input.front());
@@ -66,13 +62,6 @@ class Pipeline {
   }
 
  private:
-  static std::string_view TakeLine(std::string_view& input) {
-    const std::size_t end = std::min(input.find('\n'), input.size());
-    const std::string_view line = input.substr(0, end);
-    input.remove_prefix(std::min(input.size(), end + 1));
-    return line;
-  }
-
   void Reply(std::string_view line) {
     const std::string shipped(shipped_.GetReplyTo(line));
     Check(shipped == reference_.GetReplyTo(line), "both engines give the same reply");
