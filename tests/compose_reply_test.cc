@@ -12,8 +12,8 @@
 namespace chatmind {
 namespace {
 
+using test::Pairs;
 using test::W;
-using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kNotUnderstood = W("Не понял.");
 
@@ -30,7 +30,7 @@ class ComposeReplyTest : public ::testing::Test {
   std::string Reply(std::string_view text) {
     return ComposeReply(knowledge_, history_, text, rules_, nullptr);
   }
-  Pairs Learned() const { return knowledge_.LearnedSince(0); }
+  Pairs Learned() const { return test::Copies(knowledge_.LearnedSince(0)); }
 
   Knowledge knowledge_;
   ReplyHistory history_;
@@ -71,7 +71,7 @@ TEST(ComposeReplyNormalizationTest, Table) {
     ReplyHistory history;
     history.Add("prev");
     ComposeReply(knowledge, history, c.text, ReplyRules(), nullptr);
-    EXPECT_EQ(knowledge.LearnedSince(0), (Pairs{{"prev", c.normalized}})) << c.name;
+    EXPECT_EQ(test::Copies(knowledge.LearnedSince(0)), (Pairs{{"prev", c.normalized}})) << c.name;
   }
 }
 

@@ -10,7 +10,8 @@
 namespace chatmind {
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using test::Copies;
+using test::Pairs;
 
 std::string Saved(const Knowledge& knowledge, std::size_t learned) {
   test::StringSink sink;
@@ -25,8 +26,8 @@ TEST(KnowledgeTest, EachPairIsLearnedOnce) {
   EXPECT_TRUE(knowledge.Learn("k.", "learned"));
   EXPECT_FALSE(knowledge.Learn("k.", "learned")) << "a learned pair";
   EXPECT_TRUE(knowledge.Learn("K.", "learned")) << "keys are compared as they are";
-  EXPECT_EQ(knowledge.LearnedSince(0), (Pairs{{"k.", "learned"}, {"K.", "learned"}}));
-  EXPECT_EQ(knowledge.LearnedSince(1), (Pairs{{"K.", "learned"}}));
+  EXPECT_EQ(Copies(knowledge.LearnedSince(0)), (Pairs{{"k.", "learned"}, {"K.", "learned"}}));
+  EXPECT_EQ(Copies(knowledge.LearnedSince(1)), (Pairs{{"K.", "learned"}}));
 }
 
 // Learned pairs come after the pairs loaded before them, and before those

@@ -29,7 +29,7 @@ using test::TempDir;
 using test::W;
 using test::WriteBytes;
 
-std::string Saved(const MindLists& lists, ExtraPairs extra = {}) {
+std::string Saved(const MindLists& lists, std::span<const PhrasePair> extra = {}) {
   StringSink sink;
   EXPECT_TRUE(WriteSavedMind(lists, extra, sink));
   return sink.bytes();
@@ -136,9 +136,8 @@ TEST(WriteSavedMindTest, ExtraPairsAreOrderedAsIfAppended) {
   MindLists lists;
   lists[ListName::kPhraseKeys] = {"a", "b"};
   lists[ListName::kPhraseReplies] = {"1", "2"};
-  const std::vector<std::string_view> keys = {"c"};
-  const std::vector<std::string_view> replies = {"3"};
-  EXPECT_EQ(Saved(lists, {keys, replies}), MindFile({"b", "2", "c", "3", "a", "1"}));
+  const std::vector<PhrasePair> extra = {{"c", "3"}};
+  EXPECT_EQ(Saved(lists, extra), MindFile({"b", "2", "c", "3", "a", "1"}));
 }
 
 class SaveAndUnloadTest : public ::testing::Test {

@@ -35,19 +35,6 @@ Status CheckPath(std::string_view path, std::string_view doing) {
   return {};
 }
 
-// Keeps every byte written to it.
-class StringSink : public ByteSink {
- public:
-  explicit StringSink(std::string& bytes) : bytes_(bytes) {}
-  bool Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return true;
-  }
-
- private:
-  std::string& bytes_;
-};
-
 LearningPolicy PolicyOf(const MindOptions& options) {
   return LearningPolicy(options.learning ? Learning::kOn : Learning::kOff, options.unlearned_words,
                         options.longest_learned_text);
@@ -93,9 +80,9 @@ Status Mind::Core::Save(std::string_view path) {
   std::unique_ptr<Knowledge> fresh;
   try {
     const std::size_t learned = knowledge_->LearnedCount();
-    std::string bytes;
-    StringSink sink(bytes);
+    StringSink sink;
     knowledge_->WriteSaved(learned, sink);
+    std::string& bytes = sink.bytes();
     if (const std::error_code error =
             ReplaceFile(file, [&bytes](ByteSink& out) { return out.Write(bytes); })) {
       return Status::Error("cannot write " + Quoted(file) + ": " + error.message(), error);
@@ -112,11 +99,13 @@ Status Mind::Core::Save(std::string_view path) {
       for (int round = 0; round < kMostRoundsOutsideTheLock; ++round) {
         const auto pairs = knowledge_->LearnedSince(carried);
         if (pairs.size() <= kPairsCarriedInTheLock) break;
-        for (const auto& [key, reply] : pairs) fresh->Learn(key, reply);
+        for (const PhrasePair& pair : pairs) fresh->Learn(pair.key, pair.reply);
         carried += pairs.size();
       }
       const std::unique_lock lock(knowledge_mutex_);
-      for (const auto& [key, reply] : knowledge_->LearnedSince(carried)) fresh->Learn(key, reply);
+      for (const PhrasePair& pair : knowledge_->LearnedSince(carried)) {
+        fresh->Learn(pair.key, pair.reply);
+      }
       std::swap(knowledge_, fresh);
     } catch (const std::bad_alloc&) {
       return OutOfMemory("saved " + Quoted(file) +

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <vector>
 
-
 namespace chatmind {
 
 void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {

@@ -1,9 +1,10 @@
 #include "mind/id_hash_table.h"
-#include "text/release.h"
 
 #include <algorithm>
 #include <bit>
 #include <utility>
+
+#include "text/release.h"
 
 namespace chatmind {
 namespace {

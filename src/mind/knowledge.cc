@@ -22,11 +22,7 @@ void Knowledge::Append(MindLists&& staged) {
 void Knowledge::Reindex() {
   indexed_ = false;
   ClearIndexes();
-  vocabulary_.Update(lists_);
-  phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
-  sentences_.Update(lists_, vocabulary_);
-  paren_rules_.Update(lists_, vocabulary_);
-  brace_rules_.Update(lists_, vocabulary_);
+  UpdateIndexes();
   indexed_ = true;
 }
 
@@ -81,18 +77,12 @@ bool Knowledge::Learn(std::string_view key, std::string_view reply) {
   });
 }
 
-std::vector<std::pair<std::string, std::string>> Knowledge::LearnedSince(std::size_t first) const {
-  return learned_.Copies(first, learned_.size());
+std::vector<PhrasePair> Knowledge::LearnedSince(std::size_t first) const {
+  return learned_.Views(first, learned_.size());
 }
 
 bool Knowledge::WriteSaved(std::size_t learned, ByteSink& sink) const {
-  std::vector<std::string_view> keys;
-  std::vector<std::string_view> replies;
-  for (const PhrasePair& pair : learned_.Views(0, learned)) {
-    keys.push_back(pair.key);
-    replies.push_back(pair.reply);
-  }
-  return WriteSavedMind(lists_, {keys, replies}, sink);
+  return WriteSavedMind(lists_, learned_.Views(0, learned), sink);
 }
 
 void Knowledge::MoveLearnedIntoLists() {
@@ -108,16 +98,21 @@ void Knowledge::FollowLists() noexcept {
                         lists_.BraceKeys().size() < brace_rules_.size();
     if (!indexed_ || shrunk || vocabulary_.Update(lists_)) {
       Reindex();
-      return;
+    } else {
+      UpdateIndexes();
     }
-    phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
-    sentences_.Update(lists_, vocabulary_);
-    paren_rules_.Update(lists_, vocabulary_);
-    brace_rules_.Update(lists_, vocabulary_);
   } catch (const std::bad_alloc&) {
     ClearIndexes();
     indexed_ = false;
   }
+}
+
+void Knowledge::UpdateIndexes() {
+  vocabulary_.Update(lists_);
+  phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+  sentences_.Update(lists_, vocabulary_);
+  paren_rules_.Update(lists_, vocabulary_);
+  brace_rules_.Update(lists_, vocabulary_);
 }
 
 void Knowledge::ClearIndexes() {

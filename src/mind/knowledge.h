@@ -89,8 +89,9 @@ class Knowledge {
   // The number of pairs learned since the last load or reorder.
   std::size_t LearnedCount() const { return learned_.size(); }
 
-  // The learned pairs from number `first` on, copied.
-  std::vector<std::pair<std::string, std::string>> LearnedSince(std::size_t first) const;
+  // The learned pairs from number `first` on, viewed where they are kept:
+  // valid until the next exclusive method.
+  std::vector<PhrasePair> LearnedSince(std::size_t first) const;
 
   // Writes everything, with the first `learned` learned pairs, as a save
   // does (WriteSavedMind). Returns false when a write fails.
@@ -103,6 +104,8 @@ class Knowledge {
   // Appends the learned pairs to the lists, in the order learned. All or
   // nothing when memory runs out (std::bad_alloc).
   void MoveLearnedIntoLists();
+  // Takes in what the lists gained since the indexes last followed them.
+  void UpdateIndexes();
   void ClearIndexes();
 
   MindLists lists_;

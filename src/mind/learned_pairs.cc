@@ -6,21 +6,6 @@
 #include "text/release.h"
 
 namespace chatmind {
-namespace {
-
-// Puts the pairs gathered with their numbers into number order.
-template <class Pair>
-std::vector<Pair> InOrder(std::vector<std::pair<std::size_t, Pair>>&& numbered) {
-  std::sort(numbered.begin(), numbered.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Pair> pairs;
-  pairs.reserve(numbered.size());
-  for (auto& [number, pair] : numbered) pairs.push_back(std::move(pair));
-  return pairs;
-}
-
-}  // namespace
-
 std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
                                                       const AcceptReply& accept) const {
   const Shard& shard = ShardOf(key);
@@ -43,19 +28,20 @@ std::size_t LearnedPairs::size() const {
 
 std::vector<PhrasePair> LearnedPairs::Views(std::size_t first, std::size_t end) const {
   std::vector<std::pair<std::size_t, PhrasePair>> numbered;
-  ForEachBetween(first, end, [&](std::size_t number, std::string_view key, std::string_view reply) {
-    numbered.emplace_back(number, PhrasePair{key, reply});
-  });
-  return InOrder(std::move(numbered));
-}
-
-std::vector<std::pair<std::string, std::string>> LearnedPairs::Copies(std::size_t first,
-                                                                      std::size_t end) const {
-  std::vector<std::pair<std::size_t, std::pair<std::string, std::string>>> numbered;
-  ForEachBetween(first, end, [&](std::size_t number, std::string_view key, std::string_view reply) {
-    numbered.emplace_back(number, std::pair<std::string, std::string>(key, reply));
-  });
-  return InOrder(std::move(numbered));
+  for (const Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    const auto from = std::lower_bound(shard.numbers.begin(), shard.numbers.end(), first);
+    for (auto at = from; at != shard.numbers.end() && *at < end; ++at) {
+      const auto i = static_cast<std::size_t>(at - shard.numbers.begin());
+      numbered.emplace_back(*at, PhrasePair{shard.keys[i], shard.replies[i]});
+    }
+  }
+  std::sort(numbered.begin(), numbered.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PhrasePair> pairs;
+  pairs.reserve(numbered.size());
+  for (const auto& [number, pair] : numbered) pairs.push_back(pair);
+  return pairs;
 }
 
 void LearnedPairs::Clear() {
@@ -90,18 +76,6 @@ void LearnedPairs::AppendLocked(Shard& shard, std::string_view key, std::string_
   shard.keys.push_back(key);
   shard.replies.push_back(reply);
   shard.lookup.Update(shard.keys, shard.replies);
-}
-
-template <class Visit>
-void LearnedPairs::ForEachBetween(std::size_t first, std::size_t end, Visit&& visit) const {
-  for (const Shard& shard : shards_) {
-    const std::lock_guard lock(shard.mutex);
-    const auto from = std::lower_bound(shard.numbers.begin(), shard.numbers.end(), first);
-    for (auto at = from; at != shard.numbers.end() && *at < end; ++at) {
-      const auto i = static_cast<std::size_t>(at - shard.numbers.begin());
-      visit(*at, shard.keys[i], shard.replies[i]);
-    }
-  }
 }
 
 }  // namespace chatmind

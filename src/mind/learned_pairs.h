@@ -60,9 +60,6 @@ class LearnedPairs {
   // views.
   std::vector<PhrasePair> Views(std::size_t first, std::size_t end) const;
 
-  // The pairs numbered from `first` to `end`, in order, copied.
-  std::vector<std::pair<std::string, std::string>> Copies(std::size_t first, std::size_t end) const;
-
   // Forgets every pair and starts the numbers again. Call it when nobody
   // else uses the object.
   void Clear();
@@ -84,11 +81,6 @@ class LearnedPairs {
   Shard& ShardOf(std::string_view key);
   const Shard& ShardOf(std::string_view key) const;
   void AppendLocked(Shard& shard, std::string_view key, std::string_view reply);
-
-  // Calls `visit(number, key, reply)` for the pairs numbered in [first,
-  // end), shard by shard, under each shard's lock.
-  template <class Visit>
-  void ForEachBetween(std::size_t first, std::size_t end, Visit&& visit) const;
 
   std::array<Shard, kShards> shards_;
   std::atomic<std::size_t> next_number_ = 0;

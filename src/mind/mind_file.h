@@ -18,6 +18,19 @@ class ByteSink {
   virtual bool Write(std::string_view bytes) = 0;
 };
 
+// Keeps every byte written to it, in memory.
+class StringSink : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return true;
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
 // Where reading a file failed.
 enum class ReadStep { kOpen, kRead };
 

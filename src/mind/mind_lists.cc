@@ -1,17 +1,14 @@
 #include "mind/mind_lists.h"
-#include "text/release.h"
 
 #include <utility>
+
+#include "text/release.h"
 
 namespace chatmind {
 
 void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {
-  TextList& keys = (*this)[ListName::kPhraseKeys];
-  TextList& replies = (*this)[ListName::kPhraseReplies];
-  keys.Reserve(1, key.size());
-  replies.Reserve(1, reply.size());
-  keys.push_back(key);
-  replies.push_back(reply);
+  const PhrasePair pair{key, reply};
+  AppendPhrasePairs({&pair, 1});
 }
 
 void MindLists::AppendPhrasePairs(std::span<const PhrasePair> pairs) {

@@ -27,23 +27,25 @@ bool WriteLine(ByteSink& sink, std::string_view prefix, std::string_view element
          sink.Write("\r\n");
 }
 
-// A list as a save sees it: its own elements, then the extra ones, read in
-// the saved order.
+// A list as a save sees it: its own elements, then `part` of each extra
+// pair, read in the saved order.
 class SavedList {
  public:
-  SavedList(const TextList& own, std::span<const std::string_view> extra)
-      : own_(own), extra_(extra) {}
+  SavedList(const TextList& own, std::span<const PhrasePair> extra,
+            std::string_view PhrasePair::*part)
+      : own_(own), extra_(extra), part_(part) {}
 
   std::size_t size() const { return own_.size() + extra_.size(); }
 
   std::string_view operator[](std::size_t position) const {
     const std::size_t source = SavedOrderSource(position, size());
-    return source < own_.size() ? own_[source] : extra_[source - own_.size()];
+    return source < own_.size() ? own_[source] : extra_[source - own_.size()].*part_;
   }
 
  private:
   const TextList& own_;
-  std::span<const std::string_view> extra_;
+  std::span<const PhrasePair> extra_;
+  std::string_view PhrasePair::*part_;
 };
 
 bool WriteRecords(ByteSink& sink, const RecordLists& place, const SavedList& keys,
@@ -100,13 +102,12 @@ void ReorderForSave(MindLists& lists) {
   }
 }
 
-bool WriteSavedMind(const MindLists& lists, ExtraPairs extra, ByteSink& sink) {
+bool WriteSavedMind(const MindLists& lists, std::span<const PhrasePair> extra, ByteSink& sink) {
   for (const RecordLists& place : kRecordLists) {
-    const bool phrases = place.kind == RecordKind::kPhrasePair;
-    const SavedList keys(lists[place.keys],
-                         phrases ? extra.keys : std::span<const std::string_view>());
-    const SavedList values(lists[place.values],
-                           phrases ? extra.replies : std::span<const std::string_view>());
+    const auto extra_here =
+        place.kind == RecordKind::kPhrasePair ? extra : std::span<const PhrasePair>();
+    const SavedList keys(lists[place.keys], extra_here, &PhrasePair::key);
+    const SavedList values(lists[place.values], extra_here, &PhrasePair::reply);
     if (!WriteRecords(sink, place, keys, values)) return false;
   }
   return true;

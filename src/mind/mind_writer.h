@@ -25,19 +25,13 @@ std::size_t SavedOrderTarget(std::size_t position, std::size_t n);
 // (std::bad_alloc) nothing has changed.
 void ReorderForSave(MindLists& lists);
 
-// Phrase pairs beyond those of a MindLists, which a save writes as though
-// they were appended to its phrase lists; both spans have one length.
-struct ExtraPairs {
-  std::span<const std::string_view> keys;
-  std::span<const std::string_view> replies;
-};
-
-// Writes the records of `lists` and `extra` to `sink` in mind file format,
+// Writes the records of `lists` to `sink` in mind file format, with the
+// phrase pairs `extra` as though they were appended to its phrase lists,
 // each list in the order a save gives it (as ReorderForSave would leave it),
 // each line ended by CR LF, without changing them. A line feed or 0x1A byte
 // inside an element is written as a space, so that the file reads back with
 // the same pairing of lines. Returns false as soon as a write fails.
-bool WriteSavedMind(const MindLists& lists, ExtraPairs extra, ByteSink& sink);
+bool WriteSavedMind(const MindLists& lists, std::span<const PhrasePair> extra, ByteSink& sink);
 
 }  // namespace chatmind
 

@@ -1,8 +1,8 @@
 #include "mind/paren_rule_search.h"
-#include "text/release.h"
 
 #include <algorithm>
 
+#include "text/release.h"
 
 namespace chatmind {
 

@@ -1,8 +1,9 @@
 #include "mind/phrase_lookup.h"
-#include "text/release.h"
 
 #include <algorithm>
 #include <functional>
+
+#include "text/release.h"
 
 namespace chatmind {
 namespace {

@@ -1,7 +1,8 @@
 #include "mind/posting_lists.h"
-#include "text/release.h"
 
 #include <algorithm>
+
+#include "text/release.h"
 
 namespace chatmind {
 

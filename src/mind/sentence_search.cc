@@ -10,8 +10,8 @@
 
 #include "mind/posting_search.h"
 #include "text/index_entry.h"
-#include "text/words.h"
 #include "text/release.h"
+#include "text/words.h"
 
 namespace chatmind {
 namespace {

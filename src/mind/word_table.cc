@@ -1,8 +1,9 @@
 #include "mind/word_table.h"
-#include "text/release.h"
 
 #include <algorithm>
 #include <functional>
+
+#include "text/release.h"
 
 namespace chatmind {
 namespace {

@@ -1,7 +1,8 @@
 #include "text/text_list.h"
-#include "text/release.h"
 
 #include <algorithm>
+
+#include "text/release.h"
 
 namespace chatmind {
 namespace {

@@ -15,18 +15,6 @@ namespace {
 
 std::string_view UpToFirstNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-class StringSink : public ByteSink {
- public:
-  bool Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return true;
-  }
-  std::string& bytes() { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
 // Writes `lists` to `path` as a save does; false when the file cannot be
 // written. `bytes` gets what was written.
 bool WriteSaved(const MindLists& lists, std::string_view path, std::string& bytes) {

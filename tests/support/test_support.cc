@@ -41,6 +41,12 @@ Texts EntryTexts(const MindLists& lists) {
   return texts;
 }
 
+Pairs Copies(std::span<const PhrasePair> pairs) {
+  Pairs copies;
+  for (const PhrasePair& pair : pairs) copies.emplace_back(pair.key, pair.reply);
+  return copies;
+}
+
 MindLists ListsOf(std::initializer_list<std::string_view> lines) {
   return ReadMindContent(MindFile(lines));
 }

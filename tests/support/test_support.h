@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ using Texts = std::vector<std::string>;
 
 // The text of each entry of SentenceIndex, in order.
 Texts EntryTexts(const MindLists& lists);
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Copies of `pairs`, which view texts kept elsewhere.
+Pairs Copies(std::span<const PhrasePair> pairs);
 
 // Joins `lines` (UTF-8, converted with W), ending each with CR LF: the
 // bytes of a mind file as the writer makes them.
@@ -46,18 +52,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Keeps every byte written to it.
-class StringSink : public ByteSink {
- public:
-  bool Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return true;
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
+using chatmind::StringSink;
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, std::string_view bytes);
