@@ -9,7 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "chatmind/engine.hpp"
+#include "chatmind/mind.hpp"
+#include "chatmind/settings.hpp"
 #include "explain.h"
 #include "interrupt.h"
 #include "line_reader.h"
@@ -27,14 +28,28 @@ constexpr const char* kHelp =
     "  /help         this text\n"
     "  /quit         end the conversation (so do Ctrl-D and Ctrl-C)\n";
 
+MindOptions OptionsOf() {
+  MindOptions options;
+  options.fallback_reply = ReadFallbackReply(kSettingsFile);
+  return options;
+}
+
 class Conversation {
  public:
   explicit Conversation(const ConversationSetup& setup)
-      : setup_(setup), codec_(setup.encoding), engine_(kSettingsFile) {
-    engine_.SetExplaining(setup.explain);
+      : setup_(setup), codec_(setup.encoding), mind_(OptionsOf()), conversation_(mind_) {
+    conversation_.SetExplaining(setup.explain ? Explaining::kOn : Explaining::kOff);
   }
 
-  bool Load() { return engine_.LoadMind(setup_.mind); }
+  // Reads the mind file; with --save, what is learned goes to its journal
+  // at once and is synced before the reply is shown, so that a conversation
+  // killed outright loses none of it.
+  Status Load() {
+    if (!setup_.save) return mind_.Load(setup_.mind);
+    JournalOptions journal;
+    journal.sync = JournalSync::kEveryPair;
+    return mind_.Open(setup_.mind, journal);
+  }
 
   // Everything the engine is told goes through here: the reply to one user
   // line in the user's encoding, or nothing when the line cannot be put into
@@ -45,26 +60,42 @@ class Conversation {
       problem = unconvertible->reason;
       return std::nullopt;
     }
-    std::string reply = codec_.ToUser(engine_.GetReplyTo(std::get<std::string>(text)));
-    if (setup_.explain) std::cerr << DescribeExplanation(engine_.LastExplanation(), codec_);
+    std::string reply = codec_.ToUser(conversation_.Reply(std::get<std::string>(text)));
+    if (setup_.explain) std::cerr << DescribeExplanation(conversation_.LastExplanation(), codec_);
+    ReportJournal();
     return reply;
   }
 
-  // Writes the mind to `path`. A save unloads what it wrote, so the
-  // conversation goes on over the file just written; what was said stays
-  // given.
-  bool SaveAndReload(const std::string& path) {
-    return engine_.SaveMind(path) && engine_.LoadMind(path);
+  // Writes the mind to `path`; the conversation goes on over what was just
+  // written.
+  Status Save(const std::string& path) {
+    Status saved = mind_.Save(path);
+    ReportJournal();
+    return saved;
   }
-
-  bool SaveAtEnd() { return engine_.SaveMind(setup_.mind); }
 
   const ConversationSetup& setup() const { return setup_; }
 
  private:
+  // Says when the journal starts failing and when it works again; what is
+  // learned meanwhile stays in memory for the save at the end.
+  void ReportJournal() {
+    const Status status = mind_.JournalStatus();
+    if (status.ok() == journal_ok_) return;
+    journal_ok_ = status.ok();
+    if (journal_ok_) {
+      std::cerr << "chatmind: the journal works again.\n";
+    } else {
+      std::cerr << "chatmind: " << status.message()
+                << "; what is learned is kept in memory until the mind is saved.\n";
+    }
+  }
+
   ConversationSetup setup_;
   Codec codec_;
-  Engine engine_;
+  Mind mind_;
+  chatmind::Conversation conversation_;
+  bool journal_ok_ = true;
 };
 
 // Piped use: one output line for every input line, so that a script can pair
@@ -93,10 +124,10 @@ void SaveCommand(Conversation& conversation, std::string_view argument) {
     }
     path = setup.mind;
   }
-  if (conversation.SaveAndReload(path)) {
+  if (const Status saved = conversation.Save(path); saved) {
     std::cout << "Saved to " << path << ".\n";
   } else {
-    std::cerr << "chatmind: " << path << ": cannot write the mind file\n";
+    std::cerr << "chatmind: " << saved.message() << "\n";
   }
 }
 
@@ -144,12 +175,13 @@ void Talk(Conversation& conversation) {
 
 int RunConversation(const ConversationSetup& setup) {
   Conversation conversation(setup);
-  if (!conversation.Load()) {
+  if (const Status loaded = conversation.Load(); !loaded) {
     std::error_code error;
-    std::cerr << "chatmind: " << setup.mind << ": "
-              << (std::filesystem::exists(setup.mind, error) ? "cannot read the mind file"
-                                                             : "no such file")
-              << "\n";
+    if (!std::filesystem::exists(setup.mind, error)) {
+      std::cerr << "chatmind: " << setup.mind << ": no such file\n";
+    } else {
+      std::cerr << "chatmind: " << loaded.message() << "\n";
+    }
     return 1;
   }
   CatchInterrupts();
@@ -158,9 +190,11 @@ int RunConversation(const ConversationSetup& setup) {
   } else {
     Pipe(conversation);
   }
-  if (setup.save && !conversation.SaveAtEnd()) {
-    std::cerr << "chatmind: " << setup.mind << ": cannot write the mind file\n";
-    return 1;
+  if (setup.save) {
+    if (const Status saved = conversation.Save(setup.mind); !saved) {
+      std::cerr << "chatmind: " << saved.message() << "\n";
+      return 1;
+    }
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #ifndef CHATMIND_MIND_HPP_
 #define CHATMIND_MIND_HPP_
 
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -29,13 +30,41 @@ struct MindOptions {
   std::size_t longest_learned_text = std::numeric_limits<std::size_t>::max();
 };
 
+// When the journal's records reach the disk.
+enum class JournalSync {
+  // Before the reply that taught the pair is returned: nothing a user saw
+  // answered is ever lost, at the cost of a disk sync per learned pair
+  // (conversations learning at once share one).
+  kEveryPair,
+  // At least every `JournalOptions::interval`: a crash of the machine loses
+  // at most that window; a crash of the process, nothing written yet.
+  kGrouped,
+  // Written before the reply is returned, synced when the system chooses:
+  // a crash of the process loses nothing, one of the machine may.
+  kSystem,
+};
+
+// A journal keeps every pair a mind learns on disk from the moment it is
+// learned, so that a crash loses none of it (see Mind::Open).
+struct JournalOptions {
+  // The journal file; empty means the mind file's path with ".journal"
+  // appended.
+  std::string path;
+  // The safest by default: a host that asks for a journal asks not to lose
+  // what was learned. A busy server may choose kGrouped.
+  JournalSync sync = JournalSync::kEveryPair;
+  // How long a learned pair may wait for its sync under kGrouped.
+  std::chrono::milliseconds interval{50};
+};
+
 // What a mind knows: the knowledge of its mind files and what its
 // conversations taught it, shared by every Conversation made over it.
 //
 // Thread safety: any number of conversations of one mind may reply at the
-// same time, from any threads, while Load and Save run; a reply never waits
-// for a file to be read or written. Load and Save take turns with each
-// other. A Mind must outlive its conversations.
+// same time, from any threads, while Load, Open and Save run; a reply never
+// waits for a mind file to be read or written, only, when it taught a pair,
+// for that pair's journal record as JournalSync says. Load, Open and Save
+// take turns with each other. A Mind must outlive its conversations.
 class Mind {
  public:
   Mind();
@@ -51,13 +80,39 @@ class Mind {
   // cannot be read, no memory) nothing changes, and the status says why.
   Status Load(std::string_view path);
 
+  // Loads the mind file at `path` as Load does, then the journal beside it
+  // (JournalOptions::path), whose pairs it learns again in order, except
+  // those it knows already; from then on every pair the mind learns is
+  // appended to the journal, and synced as `journal.sync` says, before the
+  // reply that taught it is returned. Thus the mind opened after a crash is
+  // the one that was running. The journal is a mind file of phrase records,
+  // created when missing. A last record cut short by a crash is dropped and
+  // cut off the file. The journal is locked: while one Mind has it open,
+  // opening it again, from this or another process, fails. Fails also when
+  // the mind has a journal already, or when the journal holds a damaged
+  // record before whole ones (then nothing is changed on disk).
+  Status Open(std::string_view path, const JournalOptions& journal = {});
+
   // Writes everything the mind knows to the mind file at `path`, as the C
   // function SaveMind does: the same bytes in the same new order, replacing
   // the file atomically. The mind then answers as one freshly loaded from
   // the saved file would, together with the pairs learned while the file
   // was written; every conversation keeps its own state. On failure the file
   // keeps its old content, the mind is unchanged, and the status says why.
+  //
+  // When `path` is the file the mind was opened from with a journal, the
+  // journal then starts afresh with only the pairs learned during the save;
+  // a crash at any moment leaves a file and a journal that together hold
+  // every learned pair once. If the journal failed since the last save, or
+  // cannot start afresh, the status is an error that says so even though
+  // the file was written: every pair is then in the file.
   Status Save(std::string_view path);
+
+  // Whether the journal is working: an error while its writes or syncs fail
+  // (a full disk, say), with the system's error. The pairs learned
+  // meanwhile are kept in memory and written once the disk recovers, or by
+  // the next save. Always ok without a journal.
+  Status JournalStatus() const;
 
   const MindOptions& options() const;
 

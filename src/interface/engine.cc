@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "chatmind/mind.hpp"
+#include "chatmind/settings.hpp"
 #include "interface/conversation_core.h"
 #include "interface/mind_core.h"
 #include "interface/reply_buffer.h"
@@ -25,10 +26,7 @@ std::string_view UpToFirstNul(std::string_view text) { return text.substr(0, tex
 struct Engine::State {
   explicit State(std::string settings)
       : settings_path(std::move(settings)),
-        rules{[this] {
-                return ReadSetting(settings_path, "Search", "NotClear", kDefaultFallbackReply);
-              },
-              LearningPolicy()},
+        rules{[this] { return ReadFallbackReply(settings_path); }, LearningPolicy()},
         conversation(*mind.core_, rules) {}
 
   std::string settings_path;

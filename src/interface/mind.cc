@@ -17,7 +17,13 @@ Mind::~Mind() = default;
 
 Status Mind::Load(std::string_view path) { return core_->Load(path); }
 
+Status Mind::Open(std::string_view path, const JournalOptions& journal) {
+  return core_->Open(path, journal);
+}
+
 Status Mind::Save(std::string_view path) { return core_->Save(path); }
+
+Status Mind::JournalStatus() const { return core_->JournalStatus(); }
 
 const MindOptions& Mind::options() const { return core_->options(); }
 

@@ -1,5 +1,6 @@
 #include "interface/mind_core.h"
 
+#include <filesystem>
 #include <new>
 #include <shared_mutex>
 #include <system_error>
@@ -40,6 +41,18 @@ LearningPolicy PolicyOf(const MindOptions& options) {
                         options.longest_learned_text);
 }
 
+// Reads the mind file at `file` into `staged`.
+Status ReadStaged(const std::string& file, MindLists& staged) {
+  ReadStep failed_at = ReadStep::kOpen;
+  if (const std::error_code error = ReadMindFile(file, staged, &failed_at)) {
+    return Status::Error(
+        std::string(failed_at == ReadStep::kOpen ? "cannot open " : "cannot read ") + Quoted(file) +
+            ": " + error.message(),
+        error);
+  }
+  return {};
+}
+
 }  // namespace
 
 Mind::Core::Core(MindOptions options)
@@ -55,17 +68,49 @@ Status Mind::Core::Load(std::string_view path) {
   const std::lock_guard maintenance(maintenance_);
   try {
     MindLists staged;
-    ReadStep failed_at = ReadStep::kOpen;
-    if (const std::error_code error = ReadMindFile(file, staged, &failed_at)) {
-      return Status::Error(
-          std::string(failed_at == ReadStep::kOpen ? "cannot open " : "cannot read ") +
-              Quoted(file) + ": " + error.message(),
-          error);
-    }
+    if (Status read = ReadStaged(file, staged); !read) return read;
     const std::unique_lock lock(knowledge_mutex_);
     knowledge_->Append(std::move(staged));
   } catch (const std::bad_alloc&) {
     return OutOfMemory("cannot load " + Quoted(file));
+  }
+  return {};
+}
+
+Status Mind::Core::Open(std::string_view path, const JournalOptions& options) {
+  if (Status checked = CheckPath(path, "open a mind file"); !checked) return checked;
+  const std::string file(path);
+  const std::string journal_path = options.path.empty() ? file + ".journal" : options.path;
+  if (Status checked = CheckPath(journal_path, "open a journal"); !checked) return checked;
+  const std::lock_guard maintenance(maintenance_);
+  if (journal_) {
+    return Status::Error("cannot open " + Quoted(file) +
+                         " with a journal: the mind keeps one for " + Quoted(journaled_path_) +
+                         " already");
+  }
+  try {
+    // The journal is locked before anything is read, so that a second
+    // opener changes nothing.
+    std::unique_ptr<Journal> journal;
+    std::string bytes;
+    JournalContent content;
+    if (Status opened = Journal::Open(journal_path, options, journal, bytes, content); !opened) {
+      return opened;
+    }
+    MindLists staged;
+    if (Status read = ReadStaged(file, staged); !read) return read;
+    const std::unique_lock lock(knowledge_mutex_);
+    knowledge_->Append(std::move(staged));
+    if (!knowledge_->indexed()) knowledge_->Reindex();
+    // Learned again as the running mind learned them, pairs it knew
+    // already aside: a crash between a save and the journal's fresh start
+    // leaves them in both.
+    for (const PhrasePair& pair : content.pairs) knowledge_->Learn(pair.key, pair.reply);
+    knowledge_->SetPairLog(journal.get());
+    journal_ = std::move(journal);
+    journaled_path_ = file;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("cannot open " + Quoted(file));
   }
   return {};
 }
@@ -78,8 +123,10 @@ Status Mind::Core::Save(std::string_view path) {
   // its lists; only learned pairs grow, and the save takes those learned so
   // far.
   std::unique_ptr<Knowledge> fresh;
+  Status journal_restart;
   try {
-    const std::size_t learned = knowledge_->LearnedCount();
+    const LearnedMark mark = knowledge_->MarkLearned();
+    const std::size_t learned = mark.count;
     StringSink sink;
     knowledge_->WriteSaved(learned, sink);
     std::string& bytes = sink.bytes();
@@ -87,6 +134,10 @@ Status Mind::Core::Save(std::string_view path) {
             ReplaceFile(file, [&bytes](ByteSink& out) { return out.Write(bytes); })) {
       return Status::Error("cannot write " + Quoted(file) + ": " + error.message(), error);
     }
+    // Every record before the mark is in the file now; until the journal
+    // has started afresh, a crash leaves them in both, and opening skips
+    // them.
+    if (IsJournaled(file)) journal_restart = journal_->StartAfresh(mark.log_position);
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
       fresh = std::make_unique<Knowledge>();
@@ -106,6 +157,9 @@ Status Mind::Core::Save(std::string_view path) {
       for (const PhrasePair& pair : knowledge_->LearnedSince(carried)) {
         fresh->Learn(pair.key, pair.reply);
       }
+      // The carried pairs are in the journal already; what is learned from
+      // now on goes there from the fresh knowledge.
+      fresh->SetPairLog(journal_.get());
       std::swap(knowledge_, fresh);
     } catch (const std::bad_alloc&) {
       return OutOfMemory("saved " + Quoted(file) +
@@ -115,7 +169,31 @@ Status Mind::Core::Save(std::string_view path) {
     return OutOfMemory("cannot save " + Quoted(file));
   }
   // The old knowledge goes here, outside every lock.
+  if (!journal_restart) {
+    return Status::Error("saved " + Quoted(file) + ", but " + journal_restart.message(),
+                         journal_restart.code());
+  }
+  if (journal_) {
+    if (Status failures = journal_->TakeFailures(); !failures) {
+      return Status::Error("saved " + Quoted(file) +
+                               " with every pair learned, but the journal failed since the "
+                               "last save: " +
+                               failures.message(),
+                           failures.code());
+    }
+  }
   return {};
+}
+
+Status Mind::Core::JournalStatus() const {
+  const std::shared_lock lock(knowledge_mutex_);
+  return journal_ ? journal_->status() : Status();
+}
+
+bool Mind::Core::IsJournaled(const std::string& path) const {
+  if (!journal_) return false;
+  std::error_code error;
+  return path == journaled_path_ || std::filesystem::equivalent(path, journaled_path_, error);
 }
 
 bool Mind::Core::SaveAndUnload(std::string_view path) {
@@ -127,16 +205,24 @@ bool Mind::Core::SaveAndUnload(std::string_view path) {
 
 std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text, const ReplyRules& rules,
                               ReplyExplanation* explanation) {
+  std::uint64_t ticket = 0;
+  std::string reply;
   for (;;) {
     {
       const std::shared_lock lock(knowledge_mutex_);
-      if (knowledge_->indexed())
-        return ComposeReply(*knowledge_, history, text, rules, explanation);
+      if (knowledge_->indexed()) {
+        reply = ComposeReply(*knowledge_, history, text, rules, explanation, &ticket);
+        break;
+      }
     }
     // Running out of memory dropped the indexes; they are rebuilt first.
     const std::unique_lock lock(knowledge_mutex_);
     if (!knowledge_->indexed()) knowledge_->Reindex();
   }
+  // Only a journal hands out tickets, and it was set before the knowledge
+  // that gave this one could see it.
+  if (ticket != 0) journal_->Commit(ticket);
+  return reply;
 }
 
 }  // namespace chatmind

@@ -8,6 +8,7 @@
 
 #include "chatmind/mind.hpp"
 #include "interface/writer_first_mutex.h"
+#include "mind/journal.h"
 #include "mind/knowledge.h"
 #include "reply/compose_reply.h"
 
@@ -32,6 +33,11 @@ namespace chatmind {
 //   does, since the C interface has only the one conversation. A waiting
 //   writer goes before readers that come after it, so that replies cannot
 //   keep a load or a save out.
+// - The journal has locks of its own (mind/journal.h), taken under a
+//   shard's lock of the learned pairs while a reply learns, and after
+//   `knowledge_mutex_` is let go while the reply waits for its record to be
+//   written or synced, so that no reply waits for a disk while a save waits
+//   for the knowledge.
 class Mind::Core {
  public:
   explicit Core(MindOptions options);
@@ -39,7 +45,9 @@ class Mind::Core {
   const MindOptions& options() const { return options_; }
 
   Status Load(std::string_view path);
+  Status Open(std::string_view path, const JournalOptions& journal);
   Status Save(std::string_view path);
+  Status JournalStatus() const;
 
   // Saves as the C interface does: the lists are reordered for the save
   // and, once the file is written, unloaded; when writing fails they stay,
@@ -55,10 +63,18 @@ class Mind::Core {
   const ReplyRules& rules() const { return rules_; }
 
  private:
+  // Whether a save to `path` writes the file the journal belongs to.
+  bool IsJournaled(const std::string& path) const;
+
   const MindOptions options_;
   const ReplyRules rules_;
   std::mutex maintenance_;
-  WriterFirstMutex knowledge_mutex_;
+  // Set once, by Open, under both locks; it lives as long as the mind, so a
+  // reply may keep a pointer to it after it lets go of the knowledge.
+  std::unique_ptr<Journal> journal_;
+  // The mind file the journal belongs to; guarded by `maintenance_`.
+  std::string journaled_path_;
+  mutable WriterFirstMutex knowledge_mutex_;
   std::unique_ptr<Knowledge> knowledge_;
 };
 

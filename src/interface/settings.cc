@@ -1,6 +1,13 @@
 #include "interface/settings.h"
 
+#include "chatmind/settings.hpp"
+#include "reply/compose_reply.h"
+
 namespace chatmind {
+
+std::string ReadFallbackReply(std::string_view path) {
+  return ReadSetting(std::string(path), "Search", "NotClear", kDefaultFallbackReply);
+}
 
 std::string SettingsFileName(std::string_view library_path) {
   const std::size_t separator = library_path.find_last_of("\\/:");

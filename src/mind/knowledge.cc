@@ -71,7 +71,7 @@ std::string Knowledge::MatchBraceRule(std::string_view sentence, const AcceptRep
   return brace_rules_.MatchSentence(lists_, vocabulary_, sentence, accept, trace);
 }
 
-bool Knowledge::Learn(std::string_view key, std::string_view reply) {
+std::optional<std::uint64_t> Knowledge::Learn(std::string_view key, std::string_view reply) {
   return learned_.Add(key, reply, [&] {
     return phrases_.Contains(lists_.PhraseKeys(), lists_.PhraseReplies(), key, reply);
   });

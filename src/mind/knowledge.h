@@ -2,6 +2,7 @@
 #define CHATMIND_MIND_KNOWLEDGE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ class Knowledge {
   // Forgets everything.
   void Clear();
 
+  // Every pair learned from now on is written down in `log` before Learn
+  // returns (none: not written down).
+  void SetPairLog(PairLog* log) { learned_.SetLog(log); }
+
   // ---- Shared ----
 
   // Whether the indexes follow the lists. Every method below needs them,
@@ -82,12 +87,16 @@ class Knowledge {
                              MatchTrace* trace) const;
 
   // Learns the phrase pair (key, reply) unless it is known already.
-  // Returns true when it was learned. Safe to call from many threads at
-  // once; each pair is learned once.
-  bool Learn(std::string_view key, std::string_view reply);
+  // Returns the pair log's ticket for it (0 without a log) when it was
+  // learned, nothing otherwise. Safe to call from many threads at once; each
+  // pair is learned once.
+  std::optional<std::uint64_t> Learn(std::string_view key, std::string_view reply);
 
   // The number of pairs learned since the last load or reorder.
   std::size_t LearnedCount() const { return learned_.size(); }
+
+  // LearnedCount, with the pair log's position at the same moment.
+  LearnedMark MarkLearned() const { return learned_.Mark(); }
 
   // The learned pairs from number `first` on, viewed where they are kept:
   // valid until the next exclusive method.

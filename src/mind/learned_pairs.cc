@@ -18,12 +18,27 @@ std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
 
 std::size_t LearnedPairs::size() const {
   const std::size_t count = next_number_.load(std::memory_order_relaxed);
+  WaitForStores();
+  return count;
+}
+
+LearnedMark LearnedPairs::Mark() const {
+  LearnedMark mark;
+  if (log_ == nullptr) {
+    mark.count = next_number_.load(std::memory_order_relaxed);
+  } else {
+    mark.log_position = log_->Position(next_number_, mark.count);
+  }
+  WaitForStores();
+  return mark;
+}
+
+void LearnedPairs::WaitForStores() const {
   // A pair whose number was handed out is stored by the time its shard's
   // lock is free again.
   for (const Shard& shard : shards_) {
     const std::lock_guard lock(shard.mutex);
   }
-  return count;
 }
 
 std::vector<PhrasePair> LearnedPairs::Views(std::size_t first, std::size_t end) const {
@@ -63,7 +78,8 @@ const LearnedPairs::Shard& LearnedPairs::ShardOf(std::string_view key) const {
   return shards_[std::hash<std::string_view>{}(key) % kShards];
 }
 
-void LearnedPairs::AppendLocked(Shard& shard, std::string_view key, std::string_view reply) {
+std::uint64_t LearnedPairs::AppendLocked(Shard& shard, std::string_view key,
+                                         std::string_view reply) {
   // Room for everything first: once the pair has its number it must be
   // stored, or the numbers would have a gap.
   shard.keys.Reserve(1, key.size());
@@ -72,10 +88,18 @@ void LearnedPairs::AppendLocked(Shard& shard, std::string_view key, std::string_
     shard.numbers.reserve(std::max<std::size_t>(4, 2 * shard.numbers.size()));
   }
   shard.lookup.Reserve(shard.keys.size() + 1);
-  shard.numbers.push_back(next_number_.fetch_add(1, std::memory_order_relaxed));
+  std::uint64_t ticket = 0;
+  std::size_t number = 0;
+  if (log_ == nullptr) {
+    number = next_number_.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    ticket = log_->Append(key, reply, next_number_, number);
+  }
+  shard.numbers.push_back(number);
   shard.keys.push_back(key);
   shard.replies.push_back(reply);
   shard.lookup.Update(shard.keys, shard.replies);
+  return ticket;
 }
 
 }  // namespace chatmind

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,31 @@
 #include "text/text_list.h"
 
 namespace chatmind {
+
+// Where learned pairs are written down as they are learned (a journal).
+class PairLog {
+ public:
+  // Writes down (key, reply) and takes the pair's `number` from `numbers`,
+  // as one step under the log's own lock, so that the records follow the
+  // numbers. Returns the record's ticket, which grows with every record.
+  // Throws std::bad_alloc before it takes a number.
+  virtual std::uint64_t Append(std::string_view key, std::string_view reply,
+                               std::atomic<std::size_t>& numbers, std::size_t& number) = 0;
+
+  // Reads `numbers` and returns it with the log's position, the bytes
+  // written down so far, as one step.
+  virtual std::uint64_t Position(const std::atomic<std::size_t>& numbers,
+                                 std::size_t& count) const = 0;
+
+ protected:
+  ~PairLog() = default;
+};
+
+// The number of pairs learned, with where a log had got to then.
+struct LearnedMark {
+  std::size_t count = 0;
+  std::uint64_t log_position = 0;
+};
 
 // The phrase pairs learned since the knowledge was last loaded or saved,
 // numbered from 0 in the order learned. They come after every loaded pair
@@ -39,22 +65,31 @@ class LearnedPairs {
 
   // Appends (key, reply) unless it is already held or `held_elsewhere`
   // says it is known elsewhere (asked under the same lock, so that two
-  // threads never learn one pair twice). Returns true when it was appended.
-  // When memory runs out (std::bad_alloc), nothing changes.
+  // threads never learn one pair twice), writing it down in the log if
+  // there is one. Returns the log's ticket for the pair (0 without a log)
+  // when it was appended, nothing otherwise. When memory runs out
+  // (std::bad_alloc), nothing changes.
   template <class HeldElsewhere>
-  bool Add(std::string_view key, std::string_view reply, HeldElsewhere&& held_elsewhere) {
+  std::optional<std::uint64_t> Add(std::string_view key, std::string_view reply,
+                                   HeldElsewhere&& held_elsewhere) {
     Shard& shard = ShardOf(key);
     const std::lock_guard lock(shard.mutex);
     if (held_elsewhere() || shard.lookup.Contains(shard.keys, shard.replies, key, reply)) {
-      return false;
+      return std::nullopt;
     }
-    AppendLocked(shard, key, reply);
-    return true;
+    return AppendLocked(shard, key, reply);
   }
+
+  // Every pair learned from now on is written down in `log` (none: not
+  // written down). Call it when nobody else uses the object.
+  void SetLog(PairLog* log) { log_ = log; }
 
   // The number of pairs learned so far; every pair numbered below it is
   // held.
   std::size_t size() const;
+
+  // size(), with the log's position at the same moment.
+  LearnedMark Mark() const;
 
   // The pairs numbered from `first` to `end` (not included), in order, as
   // views.
@@ -80,10 +115,13 @@ class LearnedPairs {
 
   Shard& ShardOf(std::string_view key);
   const Shard& ShardOf(std::string_view key) const;
-  void AppendLocked(Shard& shard, std::string_view key, std::string_view reply);
+  std::uint64_t AppendLocked(Shard& shard, std::string_view key, std::string_view reply);
+  // Returns once every pair whose number was handed out is stored.
+  void WaitForStores() const;
 
   std::array<Shard, kShards> shards_;
   std::atomic<std::size_t> next_number_ = 0;
+  PairLog* log_ = nullptr;
 };
 
 }  // namespace chatmind

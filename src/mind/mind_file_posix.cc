@@ -15,40 +15,23 @@
 
 #include "mind/buffered_sink.h"
 #include "mind/mind_file.h"
+#include "mind/posix_file.h"
 #include "mind/temporary_file_guard.h"
 
 namespace chatmind {
 namespace {
 
+using posix::DirectoryOf;
+using posix::FileDescriptor;
+using posix::LastError;
+using posix::OpenableDirectoryOf;
+using posix::StillNames;
+using posix::SyncDirectory;
+
 constexpr int kMaxSymlinkHops = 40;
 constexpr int kTempNameAttempts = 100;
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kMaxTemporaryDigits = 10;
-
-// The error of the system call that just failed.
-std::error_code LastError() { return {errno, std::system_category()}; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-
-  // Closes now and reports the result, which a buffered write may depend on.
-  std::error_code Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code() : LastError();
-  }
-
- private:
-  int fd_;
-};
 
 std::error_code WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -74,20 +57,9 @@ std::error_code FillFile(int fd, Sync sync, const std::function<bool(ByteSink&)>
   return {};
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The directory of `path` in a form open() takes.
-std::string OpenableDirectoryOf(const std::string& path) {
-  const std::string directory = DirectoryOf(path);
-  return directory.empty() ? std::string(".") : directory;
 }
 
 // Follows symbolic links in the last component, so that the file a link
@@ -124,14 +96,6 @@ bool IsTemporaryName(std::string_view entry, const std::string& base) {
     return false;
   }
   return entry.substr(prefix).find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// Whether `name` still names the file open as `fd`.
-bool StillNames(const std::string& name, int fd) {
-  struct stat by_name;
-  struct stat by_fd;
-  return ::lstat(name.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 &&
-         by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }
 
 // A save holds an exclusive lock on its temporary file for as long as the
@@ -212,13 +176,6 @@ bool NameUnnamedFile(int fd, const std::string& target, std::string& name) {
   return false;
 }
 #endif
-
-void SyncDirectory(const std::string& target) {
-  const int fd = ::open(OpenableDirectoryOf(target).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 std::error_code WriteInPlace(const std::string& target, Sync sync,
                              const std::function<bool(ByteSink&)>& produce) {

@@ -102,6 +102,10 @@ void ReorderForSave(MindLists& lists) {
   }
 }
 
+bool WritePhraseRecord(ByteSink& sink, std::string_view key, std::string_view reply) {
+  return WriteLine(sink, "", key, "") && WriteLine(sink, "", reply, "");
+}
+
 bool WriteSavedMind(const MindLists& lists, std::span<const PhrasePair> extra, ByteSink& sink) {
   for (const RecordLists& place : kRecordLists) {
     const auto extra_here =

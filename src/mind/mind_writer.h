@@ -33,6 +33,10 @@ void ReorderForSave(MindLists& lists);
 // the same pairing of lines. Returns false as soon as a write fails.
 bool WriteSavedMind(const MindLists& lists, std::span<const PhrasePair> extra, ByteSink& sink);
 
+// Writes the phrase pair (key, reply) as one record, in the form
+// WriteSavedMind gives it. Returns false when a write fails.
+bool WritePhraseRecord(ByteSink& sink, std::string_view key, std::string_view reply);
+
 }  // namespace chatmind
 
 #endif  // CHATMIND_MIND_MIND_WRITER_H_

@@ -24,7 +24,8 @@ constexpr std::pair<Strategy, Source> kStrategies[] = {
 }  // namespace
 
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
-                         const ReplyRules& rules, ReplyExplanation* explanation) {
+                         const ReplyRules& rules, ReplyExplanation* explanation,
+                         std::uint64_t* log_ticket) {
   if (explanation) *explanation = ReplyExplanation();
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos && !text.empty()) return {};
@@ -51,7 +52,9 @@ std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::strin
   const std::string_view last_reply = history.LastReply();
   bool learned = false;
   if (!last_reply.empty() && rules.learning.Allows(last_reply, normalized)) {
-    learned = knowledge.Learn(last_reply, normalized);
+    const std::optional<std::uint64_t> ticket = knowledge.Learn(last_reply, normalized);
+    learned = ticket.has_value();
+    if (learned && log_ticket) *log_ticket = *ticket;
   }
   if (explanation) {
     explanation->source = source;

@@ -1,6 +1,7 @@
 #ifndef CHATMIND_REPLY_COMPOSE_REPLY_H_
 #define CHATMIND_REPLY_COMPOSE_REPLY_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,12 @@ struct ReplyRules {
 // where it becomes LastReply. A text of spaces only gets an empty reply and
 // changes nothing. When `explanation` is not null, it is set to how the
 // reply was decided. May run in many threads at once over one knowledge, as
-// its shared methods may. Throws std::bad_alloc when memory runs out.
+// its shared methods may. When it learned a pair and `log_ticket` is not
+// null, that is set to the pair log's ticket for it. Throws std::bad_alloc
+// when memory runs out.
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
-                         const ReplyRules& rules, ReplyExplanation* explanation);
+                         const ReplyRules& rules, ReplyExplanation* explanation,
+                         std::uint64_t* log_ticket = nullptr);
 
 }  // namespace chatmind
 

@@ -98,7 +98,7 @@ class SaveTest(ProgramTest):
         os.mkdir(mind)
         _, errors = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 1)
-        self.assertIn(f"{mind}: cannot write the mind file", errors.decode())
+        self.assertIn(f"cannot write '{mind}'", errors.decode())
 
 
 if __name__ == "__main__":

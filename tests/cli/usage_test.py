@@ -25,7 +25,7 @@ class UsageTest(ProgramTest):
             (["check"], 2, "check needs a FILE"),
             (["check", "a.mind", "b.mind"], 2, "unexpected argument 'b.mind'"),
             (["chat", "--mind", missing], 1, f"{missing}: no such file"),
-            (["chat", "--mind", str(self.dir)], 1, f"{self.dir}: cannot read the mind file"),
+            (["chat", "--mind", str(self.dir)], 1, f"cannot open '{self.dir}'"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
