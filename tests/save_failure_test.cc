@@ -1,5 +1,6 @@
 // Saves onto real file systems that refuse them, a full one and a read-only
-// one, and saves on a system without /proc: each in a child process with a
+// one, a journal on a disk that fills up and frees again, and saves on a
+// system without /proc: each in a child process with a
 // mount namespace of its own (as root, or as root of a user namespace of its
 // own), where a small tmpfs is mounted.
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "chatmind/engine.hpp"
+#include "chatmind/mind.hpp"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -211,6 +213,58 @@ TEST_F(MountNamespaceTest, SavesWithoutProc) {
     EXPECT_TRUE(engine.SaveMind(path));
     EXPECT_EQ(ReadBytes(path), MindFile({"Привет!", "Здравствуй!"}));
     EXPECT_EQ(FileNamesIn(dir_.Path("")), std::vector<std::string>{"talk.mind"});
+  });
+  if (!refused.empty()) GTEST_SKIP() << "no file system of our own: " << refused;
+}
+
+// Fills the file system that holds `path`'s directory, with a file there.
+void FillUp(const std::string& filler) {
+  const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  while (write(fd, block.data(), 1) > 0) {
+  }
+  close(fd);
+}
+
+// A full disk costs no reply and no pair: the failure is reported, the
+// pairs wait in memory, and the journal catches up once there is room.
+TEST_F(MountNamespaceTest, AJournalOnAFullDiskRecoversWithTheDisk) {
+  std::filesystem::create_directory(dir_.Path("fs"));
+  const std::string refused = RunInMountNamespace([this] {
+    const std::string mount_point = dir_.Path("fs");
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+      Refuse(std::string("tmpfs: ") + std::strerror(errno));
+    }
+    const std::string path = mount_point + "/bot.mind";
+    WriteBytes(path, MindFile({"Привет!", "Здравствуй!"}));
+    Mind mind;
+    ASSERT_TRUE(mind.Open(path));
+    FillUp(mount_point + "/filler");
+    Conversation conversation(mind);
+    EXPECT_EQ(conversation.Reply(W("Привет!")), W("Здравствуй!"));
+    conversation.Reply(W("Меня зовут Аня."));
+    const Status failing = mind.JournalStatus();
+    ASSERT_FALSE(failing);
+    EXPECT_EQ(failing.code(), std::errc::no_space_on_device) << failing.message();
+    Conversation probe(mind);
+    EXPECT_EQ(probe.Reply(W("Здравствуй!")), W("Меня зовут Аня.")) << "the pair is in memory";
+
+    std::filesystem::remove(mount_point + "/filler");
+    conversation.Reply(W("Пока."));
+    EXPECT_TRUE(mind.JournalStatus()) << mind.JournalStatus().message();
+    EXPECT_EQ(ReadBytes(path + ".journal"),
+              MindFile({"Здравствуй!", "Меня зовут Аня.", "Не понял.", "Пока."}));
+
+    const Status saved = mind.Save(path);
+    EXPECT_FALSE(saved) << "the failure is reported by the next save";
+    EXPECT_NE(saved.message().find("failed since the last save"), std::string::npos)
+        << saved.message();
+    EXPECT_NE(ReadBytes(path).find(W("Меня зовут Аня.")), std::string::npos);
+    EXPECT_EQ(ReadBytes(path + ".journal"), "");
+    EXPECT_TRUE(mind.Save(path)) << "and only by that one";
   });
   if (!refused.empty()) GTEST_SKIP() << "no file system of our own: " << refused;
 }
