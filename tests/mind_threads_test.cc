@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <random>
@@ -136,6 +137,80 @@ TEST(MindThreadsTest, RepliesLearnEachPairOnceWhileLoadsAndSavesRun) {
       << "the saved mind holds " << PhrasePairsIn(saved).size() << " pairs, expected "
       << expected.size();
 }
+
+// With a journal, saves to the mind file start it afresh while replies
+// append to it. The mind opened again afterwards from the file and the
+// journal is the one that ran: it saves the same bytes, every learned pair
+// once.
+class JournalThreadsTest : public ::testing::TestWithParam<JournalSync> {};
+
+TEST_P(JournalThreadsTest, TheReopenedMindIsTheOneThatRanWhileSavesStartedTheJournalAfresh) {
+  TempDir dir;
+  const std::string home = dir.Path("home.mind");
+  test::WriteBytes(home, MindFile("h", 40));
+  JournalOptions journal;
+  journal.sync = GetParam();
+  journal.interval = std::chrono::milliseconds(2);
+  std::string running_bytes;
+  std::set<Pair> learned;
+  {
+    Mind mind;
+    ASSERT_TRUE(mind.Open(home, journal));
+    std::atomic<int> rounds_done = 0;
+    std::vector<std::vector<Pair>> learned_by(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&mind, &learned_by, &rounds_done, t] {
+        std::mt19937 random(static_cast<unsigned>(t));
+        Conversation conversation(mind);
+        conversation.SetExplaining(Explaining::kOn);
+        for (int r = 0; r < kRepliesPerThread / 4 || rounds_done < kMaintenanceRounds; ++r) {
+          conversation.Reply(UserLine(random) + std::to_string(r % 50));
+          const ReplyExplanation& explanation = conversation.LastExplanation();
+          if (explanation.learned) {
+            learned_by[t].emplace_back(explanation.learned_key, explanation.learned_reply);
+          }
+        }
+      });
+    }
+    for (int round = 0; round < kMaintenanceRounds; ++round) {
+      const std::string path = round % 3 == 2 ? dir.Path("elsewhere.mind") : home;
+      ASSERT_TRUE(mind.Save(path)) << mind.Save(path).message();
+      ++rounds_done;
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<Pair>& pairs : learned_by) learned.insert(pairs.begin(), pairs.end());
+    const std::string running = dir.Path("running.mind");
+    ASSERT_TRUE(mind.Save(running));
+    running_bytes = ReadBytes(running);
+    EXPECT_TRUE(mind.JournalStatus());
+  }
+  Mind reopened;
+  ASSERT_TRUE(reopened.Open(home, journal));
+  const std::string saved = dir.Path("reopened.mind");
+  ASSERT_TRUE(reopened.Save(saved));
+  EXPECT_TRUE(ReadBytes(saved) == running_bytes) << "the reopened mind saves other bytes";
+  std::multiset<Pair> expected = PhrasePairsIn(dir.Path("reopened.mind"));
+  for (const Pair& pair : learned) {
+    EXPECT_EQ(expected.count(pair), 1u) << pair.first << " -> " << pair.second;
+  }
+  EXPECT_GT(learned.size(), 100u) << "too little was learned to tell anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, JournalThreadsTest,
+                         ::testing::Values(JournalSync::kEveryPair, JournalSync::kGrouped,
+                                           JournalSync::kSystem),
+                         [](const auto& param_info) {
+                           switch (param_info.param) {
+                             case JournalSync::kEveryPair:
+                               return std::string("EveryPair");
+                             case JournalSync::kGrouped:
+                               return std::string("Grouped");
+                             case JournalSync::kSystem:
+                               return std::string("System");
+                           }
+                           return std::string();
+                         });
 
 }  // namespace
 }  // namespace chatmind

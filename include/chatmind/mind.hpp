@@ -103,7 +103,9 @@ class Mind {
   // When `path` is the file the mind was opened from with a journal, the
   // journal then starts afresh with only the pairs learned during the save;
   // a crash at any moment leaves a file and a journal that together hold
-  // every learned pair once. If the journal failed since the last save, or
+  // every learned pair once. A save of a journaled mind to any other file
+  // writes a copy, and the mind goes on unchanged: it stays the one that its
+  // own file and journal hold. If the journal failed since the last save, or
   // cannot start afresh, the status is an error that says so even though
   // the file was written: every pair is then in the file.
   Status Save(std::string_view path);

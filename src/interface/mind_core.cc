@@ -137,7 +137,13 @@ Status Mind::Core::Save(std::string_view path) {
     // Every record before the mark is in the file now; until the journal
     // has started afresh, a crash leaves them in both, and opening skips
     // them.
-    if (IsJournaled(file)) journal_restart = journal_->StartAfresh(mark.log_position);
+    if (IsJournaled(file)) {
+      journal_restart = journal_->StartAfresh(mark.log_position);
+    } else if (journal_) {
+      // A copy: the mind stays the one that its own file and journal hold,
+      // as it will be when it is opened again.
+      return TakeJournalFailures(file);
+    }
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
       fresh = std::make_unique<Knowledge>();
@@ -173,16 +179,18 @@ Status Mind::Core::Save(std::string_view path) {
     return Status::Error("saved " + Quoted(file) + ", but " + journal_restart.message(),
                          journal_restart.code());
   }
-  if (journal_) {
-    if (Status failures = journal_->TakeFailures(); !failures) {
-      return Status::Error("saved " + Quoted(file) +
-                               " with every pair learned, but the journal failed since the "
-                               "last save: " +
-                               failures.message(),
-                           failures.code());
-    }
-  }
-  return {};
+  return TakeJournalFailures(file);
+}
+
+Status Mind::Core::TakeJournalFailures(const std::string& saved) {
+  if (!journal_) return {};
+  Status failures = journal_->TakeFailures();
+  if (failures) return {};
+  return Status::Error("saved " + Quoted(saved) +
+                           " with every pair learned, but the journal failed since the last "
+                           "save: " +
+                           failures.message(),
+                       failures.code());
 }
 
 Status Mind::Core::JournalStatus() const {

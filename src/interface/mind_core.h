@@ -65,6 +65,9 @@ class Mind::Core {
  private:
   // Whether a save to `path` writes the file the journal belongs to.
   bool IsJournaled(const std::string& path) const;
+  // The journal's failures since the last save, as the status of the save
+  // of `saved`; ok without a journal.
+  Status TakeJournalFailures(const std::string& saved);
 
   const MindOptions options_;
   const ReplyRules rules_;
