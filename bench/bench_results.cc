@@ -66,6 +66,7 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
   }
   all_differing += PrintConversationTable(out);
   PrintSaveTable(out);
+  PrintJournalTable(out);
   return all_differing;
 }
 
@@ -130,27 +131,52 @@ std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {
 void BenchResults::PrintSaveTable(std::FILE* out) const {
   bool header = false;
   for (const auto& [pairs, results] : by_size_) {
-    if (!results.during_save) continue;
-    const SaveLatencyRun& run = *results.during_save;
+    for (const auto& [mind, run] : results.during_save) {
+      if (!header) {
+        std::fprintf(out,
+                     "\nReplies while the mind saves, threads replying: %zu\n%9s %-7s | %6s %6s | "
+                     "%-35s | %-35s\n%9s %-7s | %6s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s\n",
+                     run.threads, "", "", "", "", "during a save", "between saves", "pairs", "mind",
+                     "saves", "save s", "p50 us", "p99 us", "max us", "replies", "p50 us", "p99 us",
+                     "max us", "replies");
+        header = true;
+      }
+      const auto latencies = [](const std::vector<double>& micros) {
+        if (micros.empty()) return std::string("       -        -        -        0");
+        char text[64];
+        std::snprintf(text, sizeof text, "%8.1f %8.1f %8.1f %8zu", Percentile(micros, 0.5),
+                      Percentile(micros, 0.99), Percentile(micros, 1), micros.size());
+        return std::string(text);
+      };
+      std::fprintf(out, "%9zu %-7s | %6zu %6.2f | %s | %s\n", pairs, mind.c_str(),
+                   run.save_seconds.size(), Percentile(run.save_seconds, 0.5),
+                   latencies(run.during_micros).c_str(), latencies(run.between_micros).c_str());
+    }
+  }
+}
+
+void BenchResults::PrintJournalTable(std::FILE* out) const {
+  bool header = false;
+  for (const auto& [pairs, results] : by_size_) {
+    if (results.journaled.empty()) continue;
     if (!header) {
       std::fprintf(out,
-                   "\nReplies while the mind saves, threads replying: %zu\n%9s | %6s %6s | %-35s | "
-                   "%-35s\n%9s | %6s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s\n",
-                   run.threads, "", "", "", "during a save", "between saves", "pairs", "saves",
-                   "save s", "p50 us", "p99 us", "max us", "replies", "p50 us", "p99 us", "max us",
-                   "replies");
+                   "\nOne conversation, with a journal by sync policy\n%9s | %-10s | %9s %9s "
+                   "%9s | %5s\n",
+                   "pairs", "journal", "p50 us", "p99 us", "p50 +us", "lines");
       header = true;
     }
-    const auto latencies = [](const std::vector<double>& micros) {
-      if (micros.empty()) return std::string("       -        -        -        0");
-      char text[64];
-      std::snprintf(text, sizeof text, "%8.1f %8.1f %8.1f %8zu", Percentile(micros, 0.5),
-                    Percentile(micros, 0.99), Percentile(micros, 1), micros.size());
-      return std::string(text);
-    };
-    std::fprintf(out, "%9zu | %6zu %6.2f | %s | %s\n", pairs, run.save_seconds.size(),
-                 Percentile(run.save_seconds, 0.5), latencies(run.during_micros).c_str(),
-                 latencies(run.between_micros).c_str());
+    const Latency none = LatencyOf(results.conversation);
+    std::fprintf(out, "%9zu | %-10s | %9s %9s %9s | %5s\n", pairs, "none", Cell(none.p50).c_str(),
+                 Cell(none.p99).c_str(), "", Cell(none.lines, "%.0f").c_str());
+    for (const auto& [policy, run] : results.journaled) {
+      const Latency journaled = LatencyOf(run);
+      std::optional<double> added;
+      if (none.p50 && journaled.p50) added = *journaled.p50 - *none.p50;
+      std::fprintf(out, "%9s | %-10s | %9s %9s %9s | %5s\n", "", policy.c_str(),
+                   Cell(journaled.p50).c_str(), Cell(journaled.p99).c_str(),
+                   Cell(added, "%+.2f").c_str(), Cell(journaled.lines, "%.0f").c_str());
+    }
   }
 }
 

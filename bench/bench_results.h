@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "conversation_memory.h"
 #include "replies_during_save.h"
@@ -21,7 +22,11 @@ struct SizeResults {
   // Of 1,000 conversations of one mind, by number of threads.
   std::map<std::size_t, double> replies_per_s;
   std::optional<ConversationMemory> idle_conversations;
-  std::optional<SaveLatencyRun> during_save;
+  // By mind: "plain", or "journal" (saved to its own file, which starts
+  // the journal afresh).
+  std::map<std::string, SaveLatencyRun> during_save;
+  // One conversation over a mind with a journal, by sync policy.
+  std::map<std::string, ReplyRun> journaled;
   std::optional<ReplyRun> reference;
   std::optional<double> load_mb_per_s;
   std::optional<double> save_mb_per_s;
@@ -44,6 +49,7 @@ class BenchResults {
  private:
   std::size_t PrintConversationTable(std::FILE* out) const;
   void PrintSaveTable(std::FILE* out) const;
+  void PrintJournalTable(std::FILE* out) const;
 
   std::map<std::size_t, SizeResults> by_size_;
 };

@@ -75,13 +75,30 @@ std::size_t ThreadsReplyingDuringSave() {
   return std::clamp<std::size_t>(hardware > 1 ? hardware - 1 : 1, 1, 2);
 }
 
-void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+// Plain: saves to another file, after which the mind goes on as loaded from
+// it. Journaled: the mind is opened from its own file with a journal
+// (grouped sync, as a server keeps it) and saved to that file, which starts
+// the journal afresh.
+void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs,
+                       bool journaled) {
   const BenchMind& mind = MindFor(context, pairs);
   const std::string target = context.scratch.Path("during-save-" + std::to_string(pairs) + ".mind");
   SizeResults& results = context.results.For(pairs);
   for (auto _ : state) {
     Mind fresh;
-    if (!LoadFresh(fresh, mind, state, context)) return;
+    if (journaled) {
+      std::filesystem::copy_file(mind.path, target,
+                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::remove(target + ".journal");
+      JournalOptions journal;
+      journal.sync = JournalSync::kGrouped;
+      if (const Status opened = fresh.Open(target, journal); !opened) {
+        Fail(state, context, opened.message().c_str());
+        return;
+      }
+    } else if (!LoadFresh(fresh, mind, state, context)) {
+      return;
+    }
     SaveLatencyRun run;
     try {
       const Status saved =
@@ -96,10 +113,11 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
       return;
     }
     state.SetIterationTime(std::accumulate(run.save_seconds.begin(), run.save_seconds.end(), 0.0));
-    results.during_save = std::move(run);
+    results.during_save[journaled ? "journal" : "plain"] = std::move(run);
   }
   std::filesystem::remove(target);
-  const SaveLatencyRun& run = *results.during_save;
+  std::filesystem::remove(target + ".journal");
+  const SaveLatencyRun& run = results.during_save[journaled ? "journal" : "plain"];
   state.counters["save_s"] = Percentile(run.save_seconds, 0.5);
   state.counters["during_p50_us"] = Percentile(run.during_micros, 0.5);
   state.counters["during_p99_us"] = Percentile(run.during_micros, 0.99);
@@ -149,9 +167,13 @@ void RegisterConversationBenchmarks(BenchContext& context) {
   // any wait.
   const std::size_t largest =
       *std::max_element(context.options.sizes.begin(), context.options.sizes.end());
-  Register("reply_during_save", largest, [&context](benchmark::State& state, std::size_t n) {
-    RepliesDuringSave(state, context, n);
-  })->Iterations(1);
+  for (const bool journaled : {false, true}) {
+    Register(journaled ? "reply_during_save/journal" : "reply_during_save", largest,
+             [&context, journaled](benchmark::State& state, std::size_t n) {
+               RepliesDuringSave(state, context, n, journaled);
+             })
+        ->Iterations(1);
+  }
   for (std::size_t pairs : context.options.sizes) {
     Register("idle_conversations", pairs, [&context](benchmark::State& state, std::size_t n) {
       IdleMemory(state, context, n);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "chatmind/engine.hpp"
 #include "conversation_replier.h"
@@ -22,18 +23,25 @@ std::string AbsentSettings(const BenchContext& context) {
 
 // A fresh engine per size that has loaded the mind once answers the mix.
 template <typename AnyEngine>
+bool TimeFreshEngine(benchmark::State& state, BenchContext& context, const BenchMind& mind,
+                     AnyEngine& engine, std::optional<ReplyRun>& result) {
+  for (auto _ : state) {
+    if (!engine.LoadMind(mind.path)) {
+      Fail(state, context, "the mind did not load");
+      return false;
+    }
+    result = TimeReplies(engine, mind.lines, context.options.reply_seconds);
+    state.SetIterationTime(result->seconds);
+  }
+  return true;
+}
+
+template <typename AnyEngine>
 void Replies(benchmark::State& state, BenchContext& context, std::size_t pairs,
              std::optional<ReplyRun> SizeResults::*slot, AnyEngine engine) {
   const BenchMind& mind = MindFor(context, pairs);
   SizeResults& results = context.results.For(pairs);
-  for (auto _ : state) {
-    if (!engine.LoadMind(mind.path)) {
-      Fail(state, context, "the mind did not load");
-      return;
-    }
-    results.*slot = TimeReplies(engine, mind.lines, context.options.reply_seconds);
-    state.SetIterationTime((results.*slot)->seconds);
-  }
+  if (!TimeFreshEngine(state, context, mind, engine, results.*slot)) return;
   const ReplyRun& run = *(results.*slot);
   state.counters["p50_us"] = Percentile(run.micros, 0.5);
   state.counters["p99_us"] = Percentile(run.micros, 0.99);
@@ -46,6 +54,25 @@ void Replies(benchmark::State& state, BenchContext& context, std::size_t pairs,
     state.counters["p50_vs_engine"] = Speedup(*results.engine, run);
     state.counters["mismatches"] = static_cast<double>(Mismatches(*results.engine, run));
   }
+}
+
+// One conversation over a mind with a journal: what each sync policy adds
+// to a reply that learns.
+void JournaledReplies(benchmark::State& state, BenchContext& context, std::size_t pairs,
+                      JournalSync sync, const std::string& policy) {
+  const BenchMind& mind = MindFor(context, pairs);
+  JournaledReplier replier(sync,
+                           context.scratch.Path("replies-" + std::to_string(pairs) + ".journal"));
+  std::optional<ReplyRun> run;
+  if (!TimeFreshEngine(state, context, mind, replier, run)) return;
+  SizeResults& results = context.results.For(pairs);
+  state.counters["p50_us"] = Percentile(run->micros, 0.5);
+  state.counters["p99_us"] = Percentile(run->micros, 0.99);
+  if (results.conversation) {
+    state.counters["p50_added_us"] =
+        Percentile(run->micros, 0.5) - Percentile(results.conversation->micros, 0.5);
+  }
+  results.journaled[policy] = std::move(*run);
 }
 
 void Load(benchmark::State& state, BenchContext& context, std::size_t pairs) {
@@ -128,6 +155,19 @@ void RegisterEngineBenchmarks(BenchContext& context) {
     Register("reply/conversation", pairs, [&context](benchmark::State& state, std::size_t n) {
       Replies(state, context, n, &SizeResults::conversation, ConversationReplier());
     })->Iterations(1);
+  }
+  const std::pair<JournalSync, const char*> policies[] = {{JournalSync::kSystem, "system"},
+                                                          {JournalSync::kGrouped, "grouped"},
+                                                          {JournalSync::kEveryPair, "every-pair"}};
+  for (std::size_t pairs : sizes) {
+    for (const auto& [sync, policy] : policies) {
+      Register(
+          std::string("reply/journal:") + policy, pairs,
+          [&context, sync, name = std::string(policy)](benchmark::State& state, std::size_t n) {
+            JournaledReplies(state, context, n, sync, name);
+          })
+          ->Iterations(1);
+    }
   }
   for (std::size_t pairs : sizes) {
     if (pairs > context.options.reference_max_pairs) continue;
