@@ -24,11 +24,14 @@ bool NextLine(std::string_view bytes, std::size_t at, Line& line) {
   return true;
 }
 
+// Whether a line can be one that a record was written with: never empty,
+// never with 0x1A (written as a space), and not the zeros that a crash can
+// leave where the system had not yet written the data. A NUL inside a text
+// is the text's own.
 bool Writable(std::string_view text) {
-  return !text.empty() &&
-         text.find_first_of(std::string_view("\0\x1a", 2)) == std::string_view::npos;
+  return !text.empty() && text.find('\x1a') == std::string_view::npos &&
+         text.find_first_not_of('\0') != std::string_view::npos;
 }
-
 }  // namespace
 
 std::string JournalRecord(std::string_view key, std::string_view reply) {

@@ -27,8 +27,8 @@ struct JournalContent {
 };
 
 // Reads a journal. A record is two lines, each ended by a line feed (with
-// or without a carriage return before it), neither empty and neither
-// holding a NUL or 0x1A byte, which no record is written with.
+// or without a carriage return before it), neither empty, of NUL bytes
+// only, or holding a 0x1A byte, which no record is written with.
 JournalContent ReadJournal(std::string_view bytes);
 
 }  // namespace chatmind
