@@ -164,7 +164,11 @@ TEST_P(JournalThreadsTest, TheReopenedMindIsTheOneThatRanWhileSavesStartedTheJou
         std::mt19937 random(static_cast<unsigned>(t));
         Conversation conversation(mind);
         conversation.SetExplaining(Explaining::kOn);
-        for (int r = 0; r < kRepliesPerThread / 4 || rounds_done < kMaintenanceRounds; ++r) {
+        // Bounded: replies that write no file learn fast enough to grow the
+        // mind, and with it every save, without end.
+        for (int r = 0; r < kRepliesPerThread / 4 ||
+                        (rounds_done < kMaintenanceRounds && r < 2 * kRepliesPerThread);
+             ++r) {
           conversation.Reply(UserLine(random) + std::to_string(r % 50));
           const ReplyExplanation& explanation = conversation.LastExplanation();
           if (explanation.learned) {

@@ -218,33 +218,39 @@ Status Journal::StartAfresh(std::uint64_t position) {
     copied = bulk_end - position;
   }
   // The rest while replies that write wait: what was appended meanwhile.
-  const std::lock_guard io(io_mutex_);
-  Flush(Durability::kWritten);
-  const std::uint64_t start = std::max(position, bulk_end);
-  if (start < file_end_) {
-    if (const std::error_code error = CopyRange(start, file_end_, *fresh, copied)) {
-      return discard(error);
+  JournalFile* renamed = nullptr;
+  {
+    const std::lock_guard io(io_mutex_);
+    Flush(Durability::kWritten);
+    const std::uint64_t start = std::max(position, bulk_end);
+    if (start < file_end_) {
+      if (const std::error_code error = CopyRange(start, file_end_, *fresh, copied)) {
+        return discard(error);
+      }
+      copied += file_end_ - start;
     }
-    copied += file_end_ - start;
+    if (sync_ == JournalSync::kEveryPair) {
+      if (const std::error_code error = fresh->Sync()) return discard(error);
+    }
+    if (const std::error_code error = fresh->MoveOver(path_)) return discard(error);
+    const std::lock_guard lock(mutex_);
+    // Records not yet written before `position` are in the mind file now.
+    const std::uint64_t skip = position > file_end_ ? position - file_end_ : 0;
+    const auto from_unwritten =
+        static_cast<std::size_t>(std::min<std::uint64_t>(skip, unwritten_.size()));
+    unwritten_.erase(0, from_unwritten);
+    pending_.erase(0, static_cast<std::size_t>(skip - from_unwritten));
+    appended_bytes_ -= position;
+    file_ = std::move(fresh);
+    file_end_ = copied;
+    renamed = file_.get();
+    if (sync_ == JournalSync::kGrouped) {
+      resync_ = true;
+      wake_.notify_all();
+    }
   }
-  if (sync_ == JournalSync::kEveryPair) {
-    if (const std::error_code error = fresh->Sync()) return discard(error);
-  }
-  if (const std::error_code error = fresh->MoveOver(path_, *file_)) return discard(error);
-  const std::lock_guard lock(mutex_);
-  // Records not yet written before `position` are in the mind file now.
-  std::uint64_t skip = position > file_end_ ? position - file_end_ : 0;
-  const std::size_t from_unwritten =
-      static_cast<std::size_t>(std::min<std::uint64_t>(skip, unwritten_.size()));
-  unwritten_.erase(0, from_unwritten);
-  pending_.erase(0, static_cast<std::size_t>(skip - from_unwritten));
-  appended_bytes_ -= position;
-  file_ = std::move(fresh);
-  file_end_ = copied;
-  if (sync_ == JournalSync::kGrouped) {
-    resync_ = true;
-    wake_.notify_all();
-  }
+  // Only this method replaces the file, and saves call it one at a time.
+  renamed->SyncName();
   return {};
 }
 

@@ -45,9 +45,13 @@ class JournalFile {
   // The file's size.
   virtual std::error_code Size(std::uint64_t& size) = 0;
 
-  // Renames this replacement over the journal at `path`, which `old`, its
-  // open file, then no longer names; the lock goes along with the name.
-  virtual std::error_code MoveOver(const std::string& path, JournalFile& old) = 0;
+  // Renames this replacement over the journal at `path`, which the old
+  // journal's open file then no longer names; the lock goes along with the
+  // name.
+  virtual std::error_code MoveOver(const std::string& path) = 0;
+
+  // Makes the last MoveOver durable.
+  virtual void SyncName() = 0;
 
   // Removes this replacement, after a failure.
   virtual void Discard() = 0;

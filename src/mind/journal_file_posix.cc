@@ -76,12 +76,13 @@ class PosixJournalFile final : public JournalFile {
     return {};
   }
 
-  std::error_code MoveOver(const std::string& path, JournalFile&) override {
+  std::error_code MoveOver(const std::string& path) override {
     if (::rename(name_.c_str(), path.c_str()) != 0) return LastError();
     name_ = path;
-    posix::SyncDirectory(path);
     return {};
   }
+
+  void SyncName() override { posix::SyncDirectory(name_); }
 
   void Discard() override { ::unlink(name_.c_str()); }
 
