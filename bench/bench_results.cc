@@ -134,23 +134,33 @@ void BenchResults::PrintSaveTable(std::FILE* out) const {
     for (const auto& [mind, run] : results.during_save) {
       if (!header) {
         std::fprintf(out,
-                     "\nReplies while the mind saves, threads replying: %zu\n%9s %-7s | %6s %6s | "
-                     "%-35s | %-35s\n%9s %-7s | %6s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s\n",
+                     "\nReplies while the mind saves, threads replying: %zu; own max: the slowest "
+                     "reply that no other thread took the processor from\n%9s %-7s | %6s %6s | "
+                     "%-44s | %-35s\n%9s %-7s | %6s %6s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n",
                      run.threads, "", "", "", "", "during a save", "between saves", "pairs", "mind",
-                     "saves", "save s", "p50 us", "p99 us", "max us", "replies", "p50 us", "p99 us",
-                     "max us", "replies");
+                     "saves", "save s", "p50 us", "p99 us", "max us", "own max", "replies",
+                     "p50 us", "p99 us", "max us", "replies");
         header = true;
       }
-      const auto latencies = [](const std::vector<double>& micros) {
-        if (micros.empty()) return std::string("       -        -        -        0");
-        char text[64];
-        std::snprintf(text, sizeof text, "%8.1f %8.1f %8.1f %8zu", Percentile(micros, 0.5),
-                      Percentile(micros, 0.99), Percentile(micros, 1), micros.size());
-        return std::string(text);
+      const auto cells = [](const std::vector<double>& micros, const std::vector<double>* own) {
+        std::string text;
+        char cell[16];
+        const auto add = [&](double value, const char* format) {
+          std::snprintf(cell, sizeof cell, format, value);
+          text += cell;
+        };
+        const bool none = micros.empty();
+        add(none ? 0 : Percentile(micros, 0.5), "%8.1f");
+        add(none ? 0 : Percentile(micros, 0.99), " %8.1f");
+        add(none ? 0 : Percentile(micros, 1), " %8.1f");
+        if (own) add(own->empty() ? 0 : Percentile(*own, 1), " %8.1f");
+        add(static_cast<double>(micros.size()), " %8.0f");
+        return text;
       };
       std::fprintf(out, "%9zu %-7s | %6zu %6.2f | %s | %s\n", pairs, mind.c_str(),
                    run.save_seconds.size(), Percentile(run.save_seconds, 0.5),
-                   latencies(run.during_micros).c_str(), latencies(run.between_micros).c_str());
+                   cells(run.during_micros, &run.during_unpreempted_micros).c_str(),
+                   cells(run.between_micros, nullptr).c_str());
     }
   }
 }

@@ -122,6 +122,7 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
   state.counters["during_p50_us"] = Percentile(run.during_micros, 0.5);
   state.counters["during_p99_us"] = Percentile(run.during_micros, 0.99);
   state.counters["during_max_us"] = Percentile(run.during_micros, 1);
+  state.counters["during_unpreempted_max_us"] = Percentile(run.during_unpreempted_micros, 1);
   state.counters["between_max_us"] = Percentile(run.between_micros, 1);
 }
 

@@ -9,6 +9,10 @@
 #include <latch>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 #include "conversation_shares.h"
 
 namespace chatmind::bench {
@@ -16,8 +20,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How many times the system has taken the processor from this thread to
+// run another; 0 where it does not tell.
+long Preemptions() {
+#if defined(RUSAGE_THREAD)
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+#else
+  return 0;
+#endif
+}
+
 struct Span {
   Clock::time_point start, end;
+  bool preempted = false;
 
   bool Overlaps(const Span& other) const { return start < other.end && other.start < end; }
   double Micros() const { return std::chrono::duration<double, std::micro>(end - start).count(); }
@@ -41,9 +58,11 @@ Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines
       std::vector<Span>& spans = replies[thread];
       try {
         const auto answer = [&] {
+          const long preemptions = Preemptions();
           Span span{Clock::now(), {}};
           benchmark::DoNotOptimize(share.ReplyNext());
           span.end = Clock::now();
+          span.preempted = Preemptions() != preemptions;
           spans.push_back(span);
         };
         answer();
@@ -79,6 +98,7 @@ Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines
       const bool during = std::any_of(save_spans.begin(), save_spans.end(),
                                       [&reply](const Span& save) { return reply.Overlaps(save); });
       (during ? run.during_micros : run.between_micros).push_back(reply.Micros());
+      if (during && !reply.preempted) run.during_unpreempted_micros.push_back(reply.Micros());
     }
   }
   return status;

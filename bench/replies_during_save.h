@@ -16,7 +16,11 @@ struct SaveLatencyRun {
   std::size_t threads = 0;
   std::vector<double> during_micros;   // replies that overlapped a save
   std::vector<double> between_micros;  // replies that overlapped none
-  std::vector<double> save_seconds;    // each save's duration
+  // Of those during a save, the replies that no other thread took the
+  // processor from (on a system that tells): their latency is the engine's
+  // own, locks and page faults included, and not the machine's scheduling.
+  std::vector<double> during_unpreempted_micros;
+  std::vector<double> save_seconds;  // each save's duration
 };
 
 // `threads` threads answer `lines` through `conversations` new
