@@ -1,14 +1,19 @@
-/* A host written in C, linked to libchatmind_c.so: conversations over one
- * mind, learning, saving and loading, parked states, explanations, both
- * encodings, and every kind of failure, out of memory included. Runs in a
- * scratch directory of its own. */
+/* A host written in C, linked to the chatmind_c library: conversations over
+ * one mind, learning, saving and loading, parked states, explanations, both
+ * encodings, and every kind of failure, out of memory included where the
+ * address space can be capped. On POSIX systems it runs in a scratch
+ * directory of its own; a Windows build runs where it is started. */
 #define _GNU_SOURCE
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#else
+#define CHATMIND_SKIP_OUT_OF_MEMORY 1
+#endif
 
 #include "chatmind/chatmind_c.h"
 
@@ -280,8 +285,10 @@ static void Failures(void) {
 
   chatmind_error error;
   CHECK(chatmind_mind_load(mind, "missing.mind", &error) == CHATMIND_ERROR_FILE);
-  CHECK(error.status == CHATMIND_ERROR_FILE && error.system_error == ENOENT);
-  CHECK(strcmp(error.message, "cannot open 'missing.mind': No such file or directory") == 0);
+  /* ENOENT, and ERROR_FILE_NOT_FOUND on Windows, which say it in words of
+   * their own. */
+  CHECK(error.status == CHATMIND_ERROR_FILE && error.system_error == 2);
+  CHECK(strncmp(error.message, "cannot open 'missing.mind': ", 28) == 0);
   CHECK_FAILS(chatmind_mind_save(mind, "no/such/dir.mind", &error), CHATMIND_ERROR_FILE,
               "cannot write 'no/such/dir.mind': ");
   CHECK_FAILS(chatmind_mind_load(mind, "", &error), CHATMIND_ERROR_INVALID_ARGUMENT,
@@ -369,11 +376,13 @@ static void OutOfMemory(void) {
 #endif
 
 int main(void) {
+#ifndef _WIN32
   char directory[] = "/tmp/chatmind-c-host-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) {
     perror("set-up");
     return 1;
   }
+#endif
   CHECK(chatmind_version() == CHATMIND_C_VERSION);
   WriteFile("talk.mind", kMind);
   TwoConversationsLearnAndSave();
@@ -387,7 +396,9 @@ int main(void) {
 #endif
   remove("talk.mind");
   remove("saved.mind");
+#ifndef _WIN32
   if (chdir("/") != 0 || rmdir(directory) != 0) perror("clean-up");
+#endif
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
 }

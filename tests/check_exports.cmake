@@ -3,13 +3,8 @@
 # declares with CHATMIND_C_API. With VERSION, each must carry that symbol
 # version as its default, and nothing else may be defined but the version.
 if(HEADER)
-  file(READ ${HEADER} header)
-  string(REGEX MATCHALL "CHATMIND_C_API[^(;]*[ *](chatmind_[a-z_0-9]+)\\(" declarations "${header}")
-  set(EXPECTED "")
-  foreach(declaration IN LISTS declarations)
-    string(REGEX REPLACE ".*[ *]([a-z_0-9]+)\\($" "\\1" name "${declaration}")
-    list(APPEND EXPECTED "${name}")
-  endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/c_interface_functions.cmake)
+  chatmind_c_functions(${HEADER} EXPECTED)
 endif()
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
