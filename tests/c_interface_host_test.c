@@ -307,7 +307,7 @@ static void Failures(void) {
               CHATMIND_ERROR_INVALID_ARGUMENT, "text is NULL");
   CHECK_FAILS(chatmind_conversation_reply(conversation, "Hi!", NULL, &error),
               CHATMIND_ERROR_INVALID_ARGUMENT, "reply is NULL");
-  CHECK_FAILS(chatmind_conversation_set_encoding(conversation, (chatmind_encoding)7, &error),
+  CHECK_FAILS(chatmind_conversation_set_encoding(conversation, 7, &error),
               CHATMIND_ERROR_INVALID_ARGUMENT, "unknown encoding 7");
   CHECK_FAILS(chatmind_options_set_encoding(NULL, CHATMIND_ENCODING_UTF8, &error),
               CHATMIND_ERROR_INVALID_ARGUMENT, "options is NULL");

@@ -107,10 +107,11 @@ CHATMIND_C_API chatmind_status chatmind_options_new(chatmind_options** options,
                                                     chatmind_error* error);
 CHATMIND_C_API void chatmind_options_free(chatmind_options* options);
 
-/* The encoding of the mind's text, and of the other options' text. */
+/* The encoding of the mind's text, and of the other options' text: a
+ * chatmind_encoding. (An int, so that any value a host passes can be
+ * refused.) */
 CHATMIND_C_API chatmind_status chatmind_options_set_encoding(chatmind_options* options,
-                                                             chatmind_encoding encoding,
-                                                             chatmind_error* error);
+                                                             int encoding, chatmind_error* error);
 
 /* The reply when nothing else answers; "" gives the default. */
 CHATMIND_C_API chatmind_status chatmind_options_set_fallback(chatmind_options* options,
@@ -162,9 +163,10 @@ CHATMIND_C_API chatmind_status chatmind_conversation_new(chatmind_mind* mind,
                                                          chatmind_error* error);
 CHATMIND_C_API void chatmind_conversation_free(chatmind_conversation* conversation);
 
-/* The encoding of the text this conversation takes and gives from now on. */
+/* The encoding of the text this conversation takes and gives from now on: a
+ * chatmind_encoding. */
 CHATMIND_C_API chatmind_status chatmind_conversation_set_encoding(
-    chatmind_conversation* conversation, chatmind_encoding encoding, chatmind_error* error);
+    chatmind_conversation* conversation, int encoding, chatmind_error* error);
 
 /* Answers one line of user text and teaches the mind the pair (previous
  * reply, text). Sets *reply to the reply, owned by the conversation. Text of

@@ -40,8 +40,7 @@ chatmind_status chatmind_conversation_new(chatmind_mind* mind, chatmind_conversa
 void chatmind_conversation_free(chatmind_conversation* conversation) { delete conversation; }
 
 chatmind_status chatmind_conversation_set_encoding(chatmind_conversation* conversation,
-                                                   chatmind_encoding encoding,
-                                                   chatmind_error* error) {
+                                                   int encoding, chatmind_error* error) {
   return Guarded(error, [&] {
     Require(conversation, "conversation");
     conversation->encoding = CheckedEncoding(encoding);

@@ -37,7 +37,7 @@ chatmind_status chatmind_options_new(chatmind_options** options, chatmind_error*
 
 void chatmind_options_free(chatmind_options* options) { delete options; }
 
-chatmind_status chatmind_options_set_encoding(chatmind_options* options, chatmind_encoding encoding,
+chatmind_status chatmind_options_set_encoding(chatmind_options* options, int encoding,
                                               chatmind_error* error) {
   return Guarded(error, [&] {
     Require(options, "options");

@@ -7,12 +7,11 @@
 
 namespace chatmind::c_interface {
 
-chatmind_encoding CheckedEncoding(chatmind_encoding encoding) {
+chatmind_encoding CheckedEncoding(int encoding) {
   if (encoding != CHATMIND_ENCODING_UTF8 && encoding != CHATMIND_ENCODING_WINDOWS_1251) {
-    throw Failure{CHATMIND_ERROR_INVALID_ARGUMENT,
-                  "unknown encoding " + std::to_string(static_cast<int>(encoding))};
+    throw Failure{CHATMIND_ERROR_INVALID_ARGUMENT, "unknown encoding " + std::to_string(encoding)};
   }
-  return encoding;
+  return static_cast<chatmind_encoding>(encoding);
 }
 
 std::string_view ToEngine(const char* text, chatmind_encoding encoding, std::string& buffer) {

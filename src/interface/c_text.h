@@ -11,7 +11,7 @@ namespace chatmind::c_interface {
 
 // `encoding` when it is one that chatmind_encoding names; throws an invalid
 // argument failure otherwise.
-chatmind_encoding CheckedEncoding(chatmind_encoding encoding);
+chatmind_encoding CheckedEncoding(int encoding);
 
 // The engine's bytes for the host's zero-terminated `text`: the text itself
 // in Windows-1251, otherwise converted into `buffer`. Throws an encoding
