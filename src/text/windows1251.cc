@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace chatmind {
 namespace {
@@ -54,6 +55,41 @@ constexpr std::array<ByteOf, kDefined> kByCharacter = [] {
   return entries;
 }();
 
+// And the bytes of the characters from U+0400 to U+04FF, 0 for none: the
+// Cyrillic letters, most of what users write beyond ASCII, found without a
+// search.
+constexpr char32_t kCyrillicStart = 0x400;
+constexpr std::array<unsigned char, 0x100> kCyrillic = [] {
+  std::array<unsigned char, 0x100> bytes{};
+  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+    if (kUpperHalf[i] >= kCyrillicStart && kUpperHalf[i] < kCyrillicStart + 0x100) {
+      bytes[kUpperHalf[i] - kCyrillicStart] = static_cast<unsigned char>(0x80 + i);
+    }
+  }
+  return bytes;
+}();
+
+// The UTF-8 form of each byte from 0x80 to 0xFF, U+FFFD's for 0x98.
+struct Utf8Form {
+  char bytes[4];
+  std::size_t length;
+};
+
+constexpr std::array<Utf8Form, 128> kUtf8Forms = [] {
+  std::array<Utf8Form, 128> forms{};
+  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+    const char16_t c = kUpperHalf[i] == kNone ? kReplacement : kUpperHalf[i];
+    if (c < 0x800) {
+      forms[i] = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+    } else {
+      forms[i] = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (c & 0x3F))},
+                  3};
+    }
+  }
+  return forms;
+}();
+
 // The code point of the well-formed sequence `sequence`.
 char32_t DecodeUtf8(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
@@ -66,20 +102,14 @@ char32_t DecodeUtf8(std::string_view sequence) {
 
 // The Windows-1251 byte of `c` beyond ASCII, or -1 when it has none.
 int ByteOfCharacter(char32_t c) {
+  if (c >= kCyrillicStart && c < kCyrillicStart + kCyrillic.size()) {
+    const unsigned char byte = kCyrillic[c - kCyrillicStart];
+    return byte != 0 ? byte : -1;
+  }
   const auto found =
       std::lower_bound(kByCharacter.begin(), kByCharacter.end(), c,
                        [](ByteOf entry, char32_t wanted) { return entry.character < wanted; });
   return found != kByCharacter.end() && found->character == c ? found->byte : -1;
-}
-
-void AppendCharacter(char16_t c, std::string& out) {
-  if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  }
-  out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
 // Names what at the start of `rest` has no Windows-1251 form: the character
@@ -130,11 +160,26 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 }
 
 Status AppendWindows1251(std::string_view utf8, std::string& out) {
+  // No character takes more bytes in Windows-1251 than in UTF-8.
   const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* next = out.data() + start;
   for (std::size_t i = 0; i < utf8.size();) {
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      out += utf8[i++];
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      *next++ = utf8[i++];
       continue;
+    }
+    // Two bytes, as Cyrillic letters take, decoded on the spot.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < utf8.size()) {
+      const auto trail = static_cast<unsigned char>(utf8[i + 1]);
+      const int byte =
+          (trail & 0xC0) == 0x80 ? ByteOfCharacter(((lead & 0x1Fu) << 6) | (trail & 0x3Fu)) : -1;
+      if (byte >= 0) {
+        *next++ = static_cast<char>(byte);
+        i += 2;
+        continue;
+      }
     }
     const std::string_view rest = utf8.substr(i);
     const std::size_t length = Utf8SequenceLength(rest);
@@ -143,22 +188,30 @@ Status AppendWindows1251(std::string_view utf8, std::string& out) {
       out.resize(start);
       return Status::Error(Describe(rest, length));
     }
-    out += static_cast<char>(byte);
+    *next++ = static_cast<char>(byte);
     i += length;
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
   return {};
 }
 
 void AppendUtf8(std::string_view text, std::string& out) {
+  // Each character is copied whole, four bytes at a time, which leaves room
+  // for the widest (three bytes) and the copy's spare one.
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * 3 + 1);
+  char* next = out.data() + start;
   for (const char byte : text) {
     const auto value = static_cast<unsigned char>(byte);
     if (value < 0x80) {
-      out += byte;
+      *next++ = byte;
     } else {
-      const char16_t c = kUpperHalf[value - 0x80];
-      AppendCharacter(c == kNone ? kReplacement : c, out);
+      const Utf8Form& form = kUtf8Forms[value - 0x80];
+      std::memcpy(next, form.bytes, sizeof form.bytes);
+      next += form.length;
     }
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 }  // namespace chatmind
