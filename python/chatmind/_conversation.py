@@ -80,8 +80,8 @@ class Conversation:
         state). With `explaining`, :meth:`explain` says why each reply was
         given."""
         self._error = _library.ErrorRecord()
-        self._error_pointer = ctypes.pointer(self._error)
-        handle = ctypes.POINTER(_library.ConversationHandle)()
+        self._error_pointer = ctypes.addressof(self._error)
+        handle = ctypes.c_void_p()
         if _c.chatmind_conversation_new(mind._handle, ctypes.byref(handle), self._error_pointer):
             raise failure(self._error)
         # Freed when collected, never at interpreter exit, when threads that
@@ -91,7 +91,7 @@ class Conversation:
         self._windows1251 = mind._windows1251
         self._explaining = False
         self._reply_text = ctypes.c_char_p()
-        self._reply_pointer = ctypes.pointer(self._reply_text)
+        self._reply_pointer = ctypes.addressof(self._reply_text)
         if state is not None:
             self._check(_c.chatmind_conversation_restore(self._handle, bytes(state), len(state),
                                                          self._error_pointer))

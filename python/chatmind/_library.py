@@ -61,52 +61,34 @@ class ExplanationRecord(ctypes.Structure):
     ]
 
 
-class OptionsHandle(ctypes.Structure):
-    """struct chatmind_options, opaque"""
-
-
-class MindHandle(ctypes.Structure):
-    """struct chatmind_mind, opaque"""
-
-
-class ConversationHandle(ctypes.Structure):
-    """struct chatmind_conversation, opaque"""
-
-
 def _declare(library: ctypes.CDLL) -> None:
+    # Handles and the addresses of what a function fills in pass as plain
+    # addresses (c_void_p): ctypes converts those fastest, and a reply is
+    # one call.
     status = ctypes.c_int
-    error = ctypes.POINTER(ErrorRecord)
-    options = ctypes.POINTER(OptionsHandle)
-    mind = ctypes.POINTER(MindHandle)
-    conversation = ctypes.POINTER(ConversationHandle)
+    address = ctypes.c_void_p
     text = ctypes.c_char_p
     declarations = {
         "chatmind_version": (ctypes.c_int, []),
-        "chatmind_options_new": (status, [ctypes.POINTER(options), error]),
-        "chatmind_options_free": (None, [options]),
-        "chatmind_options_set_encoding": (status, [options, ctypes.c_int, error]),
-        "chatmind_options_set_fallback": (status, [options, text, error]),
-        "chatmind_options_set_learning": (status, [options, ctypes.c_int, error]),
-        "chatmind_options_add_unlearned_word": (status, [options, text, error]),
-        "chatmind_options_set_longest_learned_text": (status, [options, ctypes.c_size_t, error]),
-        "chatmind_mind_new": (status, [options, ctypes.POINTER(mind), error]),
-        "chatmind_mind_free": (None, [mind]),
-        "chatmind_mind_load": (status, [mind, text, error]),
-        "chatmind_mind_save": (status, [mind, text, error]),
-        "chatmind_conversation_new": (status, [mind, ctypes.POINTER(conversation), error]),
-        "chatmind_conversation_free": (None, [conversation]),
-        "chatmind_conversation_set_encoding": (status, [conversation, ctypes.c_int, error]),
-        "chatmind_conversation_reply": (
-            status, [conversation, text, ctypes.POINTER(ctypes.c_char_p), error]),
-        "chatmind_conversation_set_explaining": (status, [conversation, ctypes.c_int, error]),
-        "chatmind_conversation_explanation": (
-            status, [conversation, ctypes.POINTER(ExplanationRecord), error]),
-        "chatmind_conversation_state": (
-            status,
-            [conversation, ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t),
-             error]),
-        "chatmind_conversation_restore": (
-            status, [conversation, ctypes.c_char_p, ctypes.c_size_t, error]),
+        "chatmind_options_new": (status, [address, address]),
+        "chatmind_options_free": (None, [address]),
+        "chatmind_options_set_encoding": (status, [address, ctypes.c_int, address]),
+        "chatmind_options_set_fallback": (status, [address, text, address]),
+        "chatmind_options_set_learning": (status, [address, ctypes.c_int, address]),
+        "chatmind_options_add_unlearned_word": (status, [address, text, address]),
+        "chatmind_options_set_longest_learned_text": (status, [address, ctypes.c_size_t, address]),
+        "chatmind_mind_new": (status, [address, address, address]),
+        "chatmind_mind_free": (None, [address]),
+        "chatmind_mind_load": (status, [address, text, address]),
+        "chatmind_mind_save": (status, [address, text, address]),
+        "chatmind_conversation_new": (status, [address, address, address]),
+        "chatmind_conversation_free": (None, [address]),
+        "chatmind_conversation_set_encoding": (status, [address, ctypes.c_int, address]),
+        "chatmind_conversation_reply": (status, [address, text, address, address]),
+        "chatmind_conversation_set_explaining": (status, [address, ctypes.c_int, address]),
+        "chatmind_conversation_explanation": (status, [address, address, address]),
+        "chatmind_conversation_state": (status, [address, address, address, address]),
+        "chatmind_conversation_restore": (status, [address, text, ctypes.c_size_t, address]),
     }
     for name, (result, arguments) in declarations.items():
         function = getattr(library, name)

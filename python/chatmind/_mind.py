@@ -50,7 +50,7 @@ class Mind:
         default; ``bytes`` are Windows-1251.
         """
         error = _library.ErrorRecord()
-        options = ctypes.POINTER(_library.OptionsHandle)()
+        options = ctypes.c_void_p()
         if _c.chatmind_options_new(ctypes.byref(options), ctypes.byref(error)):
             raise failure(error)
         try:
@@ -63,7 +63,7 @@ class Mind:
                 raise ValueError("chatmind: the fallback cannot hold a NUL character")
             encoding = (_library.ENCODING_WINDOWS_1251 if self._windows1251
                         else _library.ENCODING_UTF8)
-            handle = ctypes.POINTER(_library.MindHandle)()
+            handle = ctypes.c_void_p()
             if (_c.chatmind_options_set_encoding(options, encoding, ctypes.byref(error))
                     or (fallback is not None and _c.chatmind_options_set_fallback(
                         options, fallback, ctypes.byref(error)))
