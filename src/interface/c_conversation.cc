@@ -20,7 +20,6 @@ struct chatmind_conversation {
 
   chatmind::Conversation conversation;
   chatmind_encoding encoding;
-  std::string text;   // the last text converted for the engine
   std::string reply;  // the last reply, in `encoding`
   std::string state;
   ExplanationTexts explanation;
@@ -54,7 +53,8 @@ chatmind_status chatmind_conversation_reply(chatmind_conversation* conversation,
     Require(text, "text");
     Require(reply, "reply");
     chatmind_conversation& c = *conversation;
-    ToHost(c.conversation.Reply(ToEngine(text, c.encoding, c.text)), c.encoding, c.reply);
+    std::string converted;
+    ToHost(c.conversation.Reply(ToEngine(text, c.encoding, converted)), c.encoding, c.reply);
     *reply = c.reply.c_str();
   });
 }
