@@ -14,6 +14,7 @@
 
 #include "chatmind/mind.hpp"
 #include "conversation_memory.h"
+#include "line_file.h"
 #include "replies_during_save.h"
 #include "reply_throughput.h"
 
@@ -131,7 +132,7 @@ void IdleMemory(benchmark::State& state, BenchContext& context, std::size_t pair
   const BenchMind& mind = MindFor(context, pairs);
   const std::string lines_path = context.scratch.Path("lines-" + std::to_string(pairs) + ".txt");
   try {
-    WriteProbeLines(mind.lines, lines_path);
+    WriteLineFile(mind.lines, lines_path);
   } catch (const std::runtime_error& error) {
     Fail(state, context, error.what());
     return;

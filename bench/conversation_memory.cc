@@ -3,14 +3,13 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <fstream>
 #include <new>
 #include <sstream>
-#include <stdexcept>
 
 #include "chatmind/mind.hpp"
 #include "child_process.h"
 #include "conversation_shares.h"
+#include "line_file.h"
 
 namespace chatmind::bench {
 namespace {
@@ -20,25 +19,7 @@ double HeapInUse() {
   return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
-std::vector<std::string> ReadLines(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
-
-void WriteProbeLines(const std::vector<BenchLine>& lines, const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  for (const BenchLine& line : lines) {
-    if (line.text.find('\n') != std::string::npos) {
-      throw std::runtime_error("a line of the mix holds a line break");
-    }
-    out << line.text << '\n';
-  }
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
 
 std::optional<ConversationMemory> ProbeConversationMemory(const std::string& mind_path,
                                                           const std::string& lines_path) {
@@ -54,7 +35,7 @@ std::optional<ConversationMemory> ProbeConversationMemory(const std::string& min
 }
 
 int RunConversationMemoryProbe(const char* mind_path, const char* lines_path) {
-  const std::vector<std::string> lines = ReadLines(lines_path);
+  const std::vector<std::string> lines = ReadLineFile(lines_path);
   if (lines.empty()) return 1;
   try {
     const double empty = HeapInUse();

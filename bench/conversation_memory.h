@@ -32,10 +32,6 @@ struct ConversationMemory {
   double state_bytes = 0;
 };
 
-// Writes `lines` one a line for the probe. Throws std::runtime_error when
-// the file cannot be written or a line holds a line break.
-void WriteProbeLines(const std::vector<BenchLine>& lines, const std::string& path);
-
 // Runs the probe in a fresh process of this program, so that the heap
 // holds nothing else. Empty when the probe fails.
 std::optional<ConversationMemory> ProbeConversationMemory(const std::string& mind_path,

@@ -1,17 +1,21 @@
-# Installs the library, the headers, the program, the bundled mind, a CMake
-# package (find_package(chatmind): chatmind::chatmind, the C interface in
-# libchatmind.so, and chatmind::engine, the C++ engine) and chatmind.pc.
+# Installs the libraries, the headers, the program, the bundled mind, a CMake
+# package (find_package(chatmind): chatmind::chatmind, the three C functions
+# in libchatmind.so; chatmind::chatmind_c, the C interface of minds and
+# conversations in libchatmind_c.so; and chatmind::engine, the C++ engine),
+# chatmind.pc and chatmind_c.pc.
 include(CMakePackageConfigHelpers)
 
 set(CHATMIND_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/chatmind)
 
 target_include_directories(chatmind PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_include_directories(chatmind_c PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_include_directories(chatmind_engine INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(chatmind_engine PROPERTIES EXPORT_NAME engine)
 
-install(TARGETS chatmind chatmind_engine
+install(TARGETS chatmind chatmind_c chatmind_engine
   EXPORT chatmindTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/chatmind DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES data/default.mind DESTINATION ${CMAKE_INSTALL_DATADIR}/chatmind)
@@ -32,5 +36,7 @@ install(FILES ${PROJECT_BINARY_DIR}/chatmindConfig.cmake
 # made with `cmake --install --prefix` elsewhere works as well.
 file(RELATIVE_PATH CHATMIND_PC_TO_PREFIX
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-configure_file(cmake/chatmind.pc.in ${PROJECT_BINARY_DIR}/chatmind.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/chatmind.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(library chatmind chatmind_c)
+  configure_file(cmake/${library}.pc.in ${PROJECT_BINARY_DIR}/${library}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${library}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

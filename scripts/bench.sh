@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (in build-bench) and runs them; a table of
-# the figures ends the output. Arguments go to the benchmark program, e.g.
+# the figures ends the output. Then measures Python replies against C++
+# replies (bench/python_reply.py). Arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --sizes=1000,10000 --reference-max-pairs=10000
 #   scripts/bench.sh --benchmark_filter=load --help
 set -euo pipefail
@@ -8,4 +9,5 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
 chatmind_install_dependencies "${chatmind_packages[@]}"
 chatmind_build "$root" "$root/build-bench" -DCHATMIND_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >&2
-exec "$root/build-bench/bench/chatmind-bench" "$@"
+"$root/build-bench/bench/chatmind-bench" "$@"
+python3 "$root/bench/python_reply.py" "$root/build-bench"

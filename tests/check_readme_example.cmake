@@ -1,14 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails unless the README shows EXAMPLE exactly, in the C++ block that
-# follows the line naming it.
+# Fails unless the README shows EXAMPLE exactly, in the code block that
+# follows the line naming it, marked with the example's language.
 file(READ "${README}" readme)
 file(READ "${EXAMPLE}" example)
 get_filename_component(name "${EXAMPLE}" NAME)
-string(FIND "${readme}" "<!-- examples/${name} -->\n```cpp\n" start)
+get_filename_component(extension "${EXAMPLE}" LAST_EXT)
+set(language_of_.cc cpp)
+set(language_of_.c c)
+set(language_of_.py python)
+set(opening "<!-- examples/${name} -->\n```${language_of_${extension}}\n")
+string(FIND "${readme}" "${opening}" start)
 if(start EQUAL -1)
   message(FATAL_ERROR "the README does not show examples/${name}")
 endif()
-string(LENGTH "<!-- examples/${name} -->\n```cpp\n" marker)
+string(LENGTH "${opening}" marker)
 math(EXPR start "${start} + ${marker}")
 string(SUBSTRING "${readme}" ${start} -1 rest)
 string(FIND "${rest}" "```\n" end)

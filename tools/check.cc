@@ -17,8 +17,7 @@ namespace {
 // which always succeeds, since all quoted text came from Windows-1251.
 std::string ForUser(Encoding encoding, const std::string& utf8) {
   if (encoding == Encoding::kUtf8) return utf8;
-  static Codec codec(Encoding::kUtf8);
-  auto converted = codec.ToEngine(utf8);
+  auto converted = Codec(Encoding::kUtf8).ToEngine(utf8);
   return std::holds_alternative<std::string>(converted) ? std::get<std::string>(converted) : utf8;
 }
 

@@ -12,7 +12,7 @@ using Source = ReplyExplanation::Source;
 // encoding between guillemets.
 class Line {
  public:
-  explicit Line(Codec& codec) : codec_(codec) {}
+  explicit Line(const Codec& codec) : codec_(codec) {}
 
   Line& Say(std::string_view words) {
     text_ += words;
@@ -37,11 +37,11 @@ class Line {
   std::string Done() { return "explain: " + text_ + "\n"; }
 
  private:
-  Codec& codec_;
+  const Codec& codec_;
   std::string text_;
 };
 
-std::string DescribeDecision(const ReplyExplanation& e, Codec& codec) {
+std::string DescribeDecision(const ReplyExplanation& e, const Codec& codec) {
   Line line(codec);
   switch (e.source) {
     case Source::kNone:
@@ -87,7 +87,7 @@ std::string DescribeDecision(const ReplyExplanation& e, Codec& codec) {
 
 }  // namespace
 
-std::string DescribeExplanation(const ReplyExplanation& explanation, Codec& codec) {
+std::string DescribeExplanation(const ReplyExplanation& explanation, const Codec& codec) {
   std::string lines = DescribeDecision(explanation, codec);
   if (explanation.learned) {
     lines += Line(codec)

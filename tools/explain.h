@@ -11,7 +11,7 @@ namespace chatmind::tool {
 // The lines that --explain writes after a reply: which strategy answered and
 // what it matched, then what was learned; in the user's encoding, each line
 // ended by a line feed.
-std::string DescribeExplanation(const ReplyExplanation& explanation, Codec& codec);
+std::string DescribeExplanation(const ReplyExplanation& explanation, const Codec& codec);
 
 }  // namespace chatmind::tool
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "chatmind/mind_format.hpp"
+#include "chatmind/windows1251.hpp"
 #include "encoding.h"
 
 namespace chatmind::tool {
@@ -36,10 +37,7 @@ bool IsTag(std::string_view line) {
 
 bool IsTerminator(char byte) { return byte == '.' || byte == '?' || byte == '!'; }
 
-std::string ToUtf8(std::string_view text) {
-  static Codec codec(Encoding::kUtf8);
-  return codec.ToUser(text);
-}
+std::string ToUtf8(std::string_view text) { return Codec(Encoding::kUtf8).ToUser(text); }
 
 // Quotes the file's Windows-1251 text in « » as UTF-8, cut when long;
 // control bytes are shown as \xNN.

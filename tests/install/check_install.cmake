@@ -1,7 +1,7 @@
 # Installs the build tree BUILD_DIR into a fresh prefix under WORK_DIR, then
 # builds and runs CONSUMER_DIR against it, and runs the installed program,
 # which must find the installed mind by itself, on the UTF-8 text in GREETING.
-# EXAMPLE is the README's C++ example, built there too.
+# EXAMPLE and C_EXAMPLE are the README's C++ and C examples, built there too.
 # LIB_DIR and DATA_DIR are the installation's relative library and data
 # directories; SANITIZERS, when set, are those the installed libraries were
 # built with, which the outside project must link too.
@@ -26,12 +26,16 @@ if(SANITIZERS)
 endif()
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DEXAMPLE=${EXAMPLE} ${sanitizer_flags})
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DEXAMPLE=${EXAMPLE} -DC_EXAMPLE=${C_EXAMPLE}
+    ${sanitizer_flags})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 
 set(mind ${prefix}/${DATA_DIR}/chatmind/default.mind)
 foreach(host c_host pkg_config_host cpp_host two_conversations)
   run(${WORK_DIR}/consumer/${host} ${mind})
+endforeach()
+foreach(host first_replies pkg_config_first_replies)
+  run(${WORK_DIR}/consumer/${host} ${mind} "Привет!")
 endforeach()
 
 execute_process(COMMAND ${prefix}/bin/chatmind INPUT_FILE ${GREETING}

@@ -7,31 +7,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "chatmind/windows1251.hpp"
 #include "mind/mind_reader.h"
 #include "text/index_entry.h"
 
 namespace chatmind::test {
-namespace {
-
-char ToCp1251(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  if (c >= 0x410 && c <= 0x44F) return static_cast<char>(c - 0x410 + 0xC0);
-  switch (c) {
-    case 0x401:
-      return '\xA8';  // Ё
-    case 0x451:
-      return '\xB8';  // ё
-    case 0xAB:
-      return '\xAB';  // «
-    case 0xBB:
-      return '\xBB';  // »
-    case 0x2026:
-      return '\x85';  // …
-  }
-  throw std::invalid_argument("W(): character outside the test alphabet");
-}
-
-}  // namespace
 
 Texts EntryTexts(const MindLists& lists) {
   Texts texts;
@@ -53,24 +33,8 @@ MindLists ListsOf(std::initializer_list<std::string_view> lines) {
 
 std::string W(std::string_view utf8) {
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    std::size_t length;
-    if (byte < 0x80) {
-      c = byte, length = 1;
-    } else if ((byte & 0xE0) == 0xC0) {
-      c = byte & 0x1F, length = 2;
-    } else if ((byte & 0xF0) == 0xE0) {
-      c = byte & 0x0F, length = 3;
-    } else {
-      throw std::invalid_argument("W(): unsupported UTF-8");
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out.push_back(ToCp1251(c));
-    i += length;
+  if (const Status converted = AppendWindows1251(utf8, out); !converted) {
+    throw std::invalid_argument("W(): " + converted.message());
   }
   return out;
 }

@@ -13,8 +13,9 @@
 
 namespace chatmind::test {
 
-// Converts a UTF-8 literal (ASCII, Russian letters, « ») to Windows-1251, so
-// that tests read as text while the engine sees its own bytes.
+// Converts a UTF-8 literal to Windows-1251, so that tests read as text while
+// the engine sees its own bytes; throws std::invalid_argument for a
+// character Windows-1251 lacks.
 std::string W(std::string_view utf8);
 
 using Texts = std::vector<std::string>;

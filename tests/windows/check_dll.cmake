@@ -1,12 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails unless the Windows library LIBRARY, read with the cross OBJDUMP,
-# exports exactly the three decorated names with ordinals 1 to 3, imports
-# from the system's own DLLs only, and, with STDCALL set, returns from each
-# exported function with "ret $0x4": the callee removes its 4-byte argument.
-set(expected_exports
-  "1 ?GetReplyTo@@YGPBDPBD@Z"
-  "2 ?LoadMind@@YGHPAD@Z"
-  "3 ?SaveMind@@YGHPAD@Z")
+# exports exactly what it should, imports from the system's own DLLs only,
+# and, with STDCALL set, returns from each exported function with
+# "ret $0x4": the callee removes its 4-byte argument. What it should export
+# is, without HEADER, the three decorated names with ordinals 1 to 3, and
+# with HEADER the functions it declares with CHATMIND_C_API, by plain name.
+if(HEADER)
+  include(${CMAKE_CURRENT_LIST_DIR}/../c_interface_functions.cmake)
+  chatmind_c_functions(${HEADER} expected_exports)
+else()
+  set(expected_exports
+    "1 ?GetReplyTo@@YGPBDPBD@Z"
+    "2 ?LoadMind@@YGHPAD@Z"
+    "3 ?SaveMind@@YGHPAD@Z")
+endif()
 set(system_libraries KERNEL32.DLL MSVCRT.DLL)
 
 function(run_objdump output)
@@ -43,7 +50,11 @@ section("${headers}" "[Ordinal/Name Pointer] Table" lines)
 foreach(line IN LISTS lines)
   if(line MATCHES "^\t\\[ *([0-9]+)\\] (.+)$")
     math(EXPR ordinal "${CMAKE_MATCH_1} + ${ordinal_base}")
-    list(APPEND exports "${ordinal} ${CMAKE_MATCH_2}")
+    if(HEADER)
+      list(APPEND exports "${CMAKE_MATCH_2}")
+    else()
+      list(APPEND exports "${ordinal} ${CMAKE_MATCH_2}")
+    endif()
   endif()
 endforeach()
 list(SORT exports)

@@ -58,11 +58,27 @@ foreach(arch i686 x86_64)
             -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
   set_tests_properties(windows_library_${arch} PROPERTIES FIXTURES_REQUIRED windows_${arch})
 
+  add_test(NAME windows_c_interface_library_${arch}
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CHATMIND_OBJDUMP_${tool_suffix}}
+            -DLIBRARY=${windows_build}/chatmind_c.dll
+            -DHEADER=${PROJECT_SOURCE_DIR}/include/chatmind/chatmind_c.h
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_dll.cmake)
+  set_tests_properties(windows_c_interface_library_${arch} PROPERTIES
+    FIXTURES_REQUIRED windows_${arch})
+
   add_test(NAME windows_host_${arch}
     COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE_${tool_suffix}} -DWINEARCH=${wine_arch}
             -DWINESERVER=${CHATMIND_WINESERVER} -DLIBRARY=${windows_build}/chatmind.dll
             -DHOST=${windows_build}/tests/windows/chatmind_windows_host.exe
             -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
   set_tests_properties(windows_host_${arch} PROPERTIES
+    FIXTURES_REQUIRED windows_${arch} TIMEOUT 600)
+
+  add_test(NAME windows_c_interface_host_${arch}
+    COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE_${tool_suffix}} -DWINEARCH=${wine_arch}
+            -DWINESERVER=${CHATMIND_WINESERVER} -DLIBRARY=${windows_build}/chatmind_c.dll
+            -DHOST=${windows_build}/tests/windows/chatmind_c_windows_host.exe
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
+  set_tests_properties(windows_c_interface_host_${arch} PROPERTIES
     FIXTURES_REQUIRED windows_${arch} TIMEOUT 600)
 endforeach()

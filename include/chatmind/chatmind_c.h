@@ -1,0 +1,241 @@
+/* The C interface of chatmind::Mind and chatmind::Conversation, in the
+ * shared library chatmind_c (libchatmind_c.so, chatmind_c.dll): one mind,
+ * any number of conversations over it, from any threads.
+ *
+ * Results. Every function that can fail returns a chatmind_status:
+ * CHATMIND_OK (0) on success, otherwise the kind of failure. Each takes a
+ * last argument `error`, a chatmind_error the caller owns (usually on its
+ * stack), which a failing function fills with the status and a message; it
+ * may be NULL, and a function that succeeds leaves it untouched. So
+ *
+ *   chatmind_error error;
+ *   if (chatmind_mind_load(mind, "bot.mind", &error) != CHATMIND_OK)
+ *     fprintf(stderr, "%s\n", error.message);
+ *
+ * Nothing is allocated for an error, so running out of memory is reported
+ * like any other failure; no exception and no abort leaves the library.
+ *
+ * Text. A mind speaks UTF-8 or Windows-1251, chosen in its options (UTF-8
+ * unless told otherwise); its conversations start with its encoding and
+ * may change it. All text is zero-terminated, in that encoding, in and out.
+ * Inside, the engine works in Windows-1251: UTF-8 text with a character
+ * that Windows-1251 cannot carry fails with CHATMIND_ERROR_ENCODING and a
+ * message that names it, and nothing is sent. Paths are passed to the
+ * system as they are.
+ *
+ * Memory. Handles are made by the *_new functions and released by the
+ * matching *_free, which accept NULL. Text a function hands out belongs to
+ * the handle it came from and stays valid until the next call with that
+ * handle, or its release.
+ *
+ * Threads. Any number of conversations of one mind may reply at the same
+ * time, from any threads, while chatmind_mind_load and chatmind_mind_save
+ * run; use each conversation and each options handle from one thread at a
+ * time. Free every conversation of a mind before the mind. */
+#ifndef CHATMIND_CHATMIND_C_H_
+#define CHATMIND_CHATMIND_C_H_
+
+#include <stddef.h>
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#define CHATMIND_C_API __attribute__((visibility("default")))
+#else
+#define CHATMIND_C_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of this interface. A host built with MAJOR.MINOR works with a
+ * library of the same MAJOR and a MINOR at least as high. */
+#define CHATMIND_C_VERSION_MAJOR 1
+#define CHATMIND_C_VERSION_MINOR 0
+#define CHATMIND_C_VERSION_PATCH 0
+#define CHATMIND_C_VERSION \
+  (CHATMIND_C_VERSION_MAJOR * 10000 + CHATMIND_C_VERSION_MINOR * 100 + CHATMIND_C_VERSION_PATCH)
+
+/* CHATMIND_C_VERSION of the library the host runs with. */
+CHATMIND_C_API int chatmind_version(void);
+
+typedef enum chatmind_status {
+  CHATMIND_OK = 0,
+  /* A NULL handle or pointer where one is needed, an unknown encoding, an
+   * empty path. */
+  CHATMIND_ERROR_INVALID_ARGUMENT = 1,
+  /* Memory ran out; what the mind and the conversation knew before the call
+   * is kept. */
+  CHATMIND_ERROR_NO_MEMORY = 2,
+  /* A mind file could not be read or written; system_error says why. */
+  CHATMIND_ERROR_FILE = 3,
+  /* Text that is not UTF-8, or holds a character Windows-1251 lacks. */
+  CHATMIND_ERROR_ENCODING = 4,
+  /* Bytes given as a conversation's state are no such state. */
+  CHATMIND_ERROR_BAD_STATE = 5,
+  /* A fault of the library itself; please report it. */
+  CHATMIND_ERROR_INTERNAL = 6
+} chatmind_status;
+
+#define CHATMIND_ERROR_MESSAGE_SIZE 1024
+
+/* What a failing function says. */
+typedef struct chatmind_error {
+  chatmind_status status;
+  /* With CHATMIND_ERROR_FILE, the system's error: an errno value, or a
+   * GetLastError value on Windows; 0 otherwise. */
+  int system_error;
+  /* One line in English that names what failed and why, such as "cannot
+   * open 'bot.mind': No such file or directory"; zero-terminated, cut to
+   * fit. UTF-8, but for the bytes of a path, which are shown as given. */
+  char message[CHATMIND_ERROR_MESSAGE_SIZE];
+} chatmind_error;
+
+typedef enum chatmind_encoding {
+  CHATMIND_ENCODING_UTF8 = 0,
+  CHATMIND_ENCODING_WINDOWS_1251 = 1
+} chatmind_encoding;
+
+typedef struct chatmind_options chatmind_options;
+typedef struct chatmind_mind chatmind_mind;
+typedef struct chatmind_conversation chatmind_conversation;
+
+/* Options: how a mind answers, learns and speaks, fixed when it is made. */
+
+/* Makes options with the defaults: UTF-8, the fallback reply «Не понял.»,
+ * learning on, no unlearned words, no limit on learned text. */
+CHATMIND_C_API chatmind_status chatmind_options_new(chatmind_options** options,
+                                                    chatmind_error* error);
+CHATMIND_C_API void chatmind_options_free(chatmind_options* options);
+
+/* The encoding of the mind's text, and of the other options' text: a
+ * chatmind_encoding. (An int, so that any value a host passes can be
+ * refused.) */
+CHATMIND_C_API chatmind_status chatmind_options_set_encoding(chatmind_options* options,
+                                                             int encoding, chatmind_error* error);
+
+/* The reply when nothing else answers; "" gives the default. */
+CHATMIND_C_API chatmind_status chatmind_options_set_fallback(chatmind_options* options,
+                                                             const char* reply,
+                                                             chatmind_error* error);
+
+/* Whether conversations teach the mind (non-zero, the default) or not: what
+ * a user says in answer to a reply becomes a phrase pair. */
+CHATMIND_C_API chatmind_status chatmind_options_set_learning(chatmind_options* options,
+                                                             int learning, chatmind_error* error);
+
+/* A pair whose key or reply holds `word` (compared lowercased) is not
+ * learned. Each call adds one word. */
+CHATMIND_C_API chatmind_status chatmind_options_add_unlearned_word(chatmind_options* options,
+                                                                   const char* word,
+                                                                   chatmind_error* error);
+
+/* A pair whose key or reply is longer than `characters` is not learned. */
+CHATMIND_C_API chatmind_status chatmind_options_set_longest_learned_text(chatmind_options* options,
+                                                                         size_t characters,
+                                                                         chatmind_error* error);
+
+/* Minds. */
+
+/* Makes an empty mind with `options` (NULL for the defaults), which may be
+ * freed afterwards. Fails with CHATMIND_ERROR_ENCODING when a text of the
+ * options is not in their encoding. */
+CHATMIND_C_API chatmind_status chatmind_mind_new(const chatmind_options* options,
+                                                 chatmind_mind** mind, chatmind_error* error);
+CHATMIND_C_API void chatmind_mind_free(chatmind_mind* mind);
+
+/* Appends the records of the mind file at `path` (always Windows-1251) to
+ * what the mind knows. On failure nothing changes. */
+CHATMIND_C_API chatmind_status chatmind_mind_load(chatmind_mind* mind, const char* path,
+                                                  chatmind_error* error);
+
+/* Writes everything the mind knows to the mind file at `path`, replacing it
+ * atomically; the mind then goes on as one freshly loaded from the file,
+ * and every conversation keeps its state. On failure the file keeps its old
+ * content and the mind is unchanged. */
+CHATMIND_C_API chatmind_status chatmind_mind_save(chatmind_mind* mind, const char* path,
+                                                  chatmind_error* error);
+
+/* Conversations. */
+
+/* Makes a new conversation over `mind`, in the mind's encoding. */
+CHATMIND_C_API chatmind_status chatmind_conversation_new(chatmind_mind* mind,
+                                                         chatmind_conversation** conversation,
+                                                         chatmind_error* error);
+CHATMIND_C_API void chatmind_conversation_free(chatmind_conversation* conversation);
+
+/* The encoding of the text this conversation takes and gives from now on: a
+ * chatmind_encoding. */
+CHATMIND_C_API chatmind_status chatmind_conversation_set_encoding(
+    chatmind_conversation* conversation, int encoding, chatmind_error* error);
+
+/* Answers one line of user text and teaches the mind the pair (previous
+ * reply, text). Sets *reply to the reply, owned by the conversation. Text of
+ * spaces only gets "" and changes nothing. Text that cannot be put into
+ * Windows-1251 (CHATMIND_ERROR_ENCODING) is not sent and changes nothing;
+ * when memory runs out the mind keeps what it knew. */
+CHATMIND_C_API chatmind_status chatmind_conversation_reply(chatmind_conversation* conversation,
+                                                           const char* text, const char** reply,
+                                                           chatmind_error* error);
+
+/* Whether replies record why they were given (non-zero) or not (the
+ * default, and cheaper). */
+CHATMIND_C_API chatmind_status chatmind_conversation_set_explaining(
+    chatmind_conversation* conversation, int explaining, chatmind_error* error);
+
+/* What decided a reply. */
+typedef enum chatmind_source {
+  CHATMIND_SOURCE_NONE = 0,             /* no reply was composed (text of spaces only) */
+  CHATMIND_SOURCE_EXACT_PHRASE = 1,     /* a phrase pair's key equals the text */
+  CHATMIND_SOURCE_INDEXED_SENTENCE = 2, /* an index entry shares two significant words */
+  CHATMIND_SOURCE_PAREN_RULE = 3,       /* every word of a paren rule's key is in a sentence */
+  CHATMIND_SOURCE_BRACE_RULE = 4,       /* a brace rule's key holds an ignored word of it */
+  CHATMIND_SOURCE_ESCAPE_PHRASE = 5,    /* an escape phrase not given since the last fallback */
+  CHATMIND_SOURCE_INITIAL_PHRASE = 6,   /* an initial phrase not given since then */
+  CHATMIND_SOURCE_FALLBACK = 7          /* nothing answered: the fallback reply */
+} chatmind_source;
+
+/* Why a reply was given. Texts are in the conversation's encoding, "" where
+ * the source has none. */
+typedef struct chatmind_explanation {
+  chatmind_source source;
+  /* The sentence of the text that matched (indexed sentence, paren and
+   * brace rules). */
+  const char* sentence;
+  /* The key of the phrase pair or rule that answered. */
+  const char* key;
+  /* Indexed sentence: the index entry that matched. */
+  const char* index_entry;
+  /* Indexed sentence: the significant words shared with the entry. Paren
+   * rule: the words of its key. Brace rule: the ignored word. */
+  const char* const* words;
+  size_t word_count;
+  /* Whether the pair (previous reply, text) was learned, and the pair. */
+  int learned;
+  const char* learned_key;
+  const char* learned_reply;
+} chatmind_explanation;
+
+/* Fills *explanation with why the last reply given while explaining was on
+ * was given; its texts belong to the conversation. */
+CHATMIND_C_API chatmind_status chatmind_conversation_explanation(
+    chatmind_conversation* conversation, chatmind_explanation* explanation, chatmind_error* error);
+
+/* The conversation's state as bytes, which chatmind_conversation_restore
+ * continues from, in this or another process, over this or another mind.
+ * Sets *bytes and *size; the bytes belong to the conversation. */
+CHATMIND_C_API chatmind_status chatmind_conversation_state(chatmind_conversation* conversation,
+                                                           const void** bytes, size_t* size,
+                                                           chatmind_error* error);
+
+/* Continues from `size` bytes at `bytes` that chatmind_conversation_state
+ * gave. Bytes that are no such state fail with CHATMIND_ERROR_BAD_STATE and
+ * leave the conversation unchanged. */
+CHATMIND_C_API chatmind_status chatmind_conversation_restore(chatmind_conversation* conversation,
+                                                             const void* bytes, size_t size,
+                                                             chatmind_error* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CHATMIND_CHATMIND_C_H_ */

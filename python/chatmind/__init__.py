@@ -1,0 +1,25 @@
+"""chatmind: a conversational reply engine that answers from a mind, a file
+of phrase pairs and rules in Russian, and learns as it talks.
+
+    import chatmind
+    conversation = chatmind.Mind(chatmind.BUNDLED_MIND).conversation()
+    print(conversation.reply("Привет!"))
+
+A :class:`Mind` holds what its mind files and its conversations taught it;
+any number of :class:`Conversation` objects over it reply in parallel from
+any threads. ``str`` is text; ``bytes`` pass through as Windows-1251, the
+engine's own encoding. A character that Windows-1251 cannot carry raises
+ValueError; a mind file that cannot be read or written raises
+:class:`Error`, an OSError. ``python3 -m chatmind`` talks in the terminal.
+"""
+
+from pathlib import Path
+
+from ._conversation import Conversation, Explanation, Source
+from ._errors import Error
+from ._mind import Mind
+
+#: The Russian mind that comes with the package.
+BUNDLED_MIND = Path(__file__).resolve().parent / "default.mind"
+
+__all__ = ["BUNDLED_MIND", "Conversation", "Error", "Explanation", "Mind", "Source"]

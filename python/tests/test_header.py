@@ -1,0 +1,50 @@
+"""The package's declarations of the C interface match chatmind_c.h: the
+numbers of its enumerations, the size of an error's message and the fields
+of its structures, in order."""
+
+import re
+from pathlib import Path
+
+import pytest
+
+import chatmind
+from chatmind import _library
+
+HEADER = (Path(__file__).resolve().parents[2] / "include" / "chatmind" / "chatmind_c.h").read_text(
+    encoding="utf-8")
+
+
+def header_value(name: str) -> int:
+    found = re.search(rf"\b{name}\b(?: =|) +([0-9]+)", HEADER)
+    assert found, name
+    return int(found.group(1))
+
+
+def header_fields(struct: str) -> list:
+    body = re.search(rf"typedef struct {struct} {{(.*?)}} {struct};", HEADER, re.S).group(1)
+    body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)
+    return re.findall(r"(\w+)(?:\[\w+\])?;", body)
+
+
+@pytest.mark.parametrize("name", [
+    "OK", "ERROR_INVALID_ARGUMENT", "ERROR_NO_MEMORY", "ERROR_FILE", "ERROR_ENCODING",
+    "ERROR_BAD_STATE", "ERROR_INTERNAL", "ENCODING_UTF8", "ENCODING_WINDOWS_1251",
+    "ERROR_MESSAGE_SIZE"])
+def test_numbers(name):
+    assert getattr(_library, name) == header_value(f"CHATMIND_{name}")
+
+
+def test_version():
+    assert _library.VERSION_MAJOR == header_value("CHATMIND_C_VERSION_MAJOR")
+
+
+def test_sources():
+    for source in chatmind.Source:
+        assert source.value == header_value(f"CHATMIND_SOURCE_{source.name}")
+    assert len(chatmind.Source) == len(re.findall(r"CHATMIND_SOURCE_\w+ =", HEADER))
+
+
+@pytest.mark.parametrize("record, struct", [(_library.ErrorRecord, "chatmind_error"),
+                                            (_library.ExplanationRecord, "chatmind_explanation")])
+def test_structures(record, struct):
+    assert [name for name, _ in record._fields_] == header_fields(struct)

@@ -1,0 +1,3 @@
+#include "chatmind/chatmind_c.h"
+
+extern "C" int chatmind_version(void) { return CHATMIND_C_VERSION; }
