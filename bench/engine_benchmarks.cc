@@ -57,12 +57,14 @@ void Replies(benchmark::State& state, BenchContext& context, std::size_t pairs,
 }
 
 // One conversation over a mind with a journal: what each sync policy adds
-// to a reply that learns.
+// to a reply that learns. The journal lies in the system's temporary
+// directory (TMPDIR), on a disk where there is one, so that a sync costs
+// what it costs there.
 void JournaledReplies(benchmark::State& state, BenchContext& context, std::size_t pairs,
                       JournalSync sync, const std::string& policy) {
   const BenchMind& mind = MindFor(context, pairs);
-  JournaledReplier replier(sync,
-                           context.scratch.Path("replies-" + std::to_string(pairs) + ".journal"));
+  const test::TempDir on_disk;
+  JournaledReplier replier(sync, on_disk.Path("replies-" + std::to_string(pairs) + ".journal"));
   std::optional<ReplyRun> run;
   if (!TimeFreshEngine(state, context, mind, replier, run)) return;
   SizeResults& results = context.results.For(pairs);
