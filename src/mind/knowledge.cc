@@ -3,10 +3,11 @@
 #include <new>
 
 #include "mind/mind_writer.h"
+#include "mind/parallel_chunks.h"
 
 namespace chatmind {
 
-Knowledge::Knowledge() = default;
+Knowledge::Knowledge(std::size_t threads) : threads_(ThreadCount(threads)) {}
 
 void Knowledge::Append(MindLists&& staged) {
   try {
@@ -109,10 +110,16 @@ void Knowledge::FollowLists() noexcept {
 
 void Knowledge::UpdateIndexes() {
   vocabulary_.Update(lists_);
-  phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
-  sentences_.Update(lists_, vocabulary_);
-  paren_rules_.Update(lists_, vocabulary_);
-  brace_rules_.Update(lists_, vocabulary_);
+  // The phrase lookup needs no words, so it is built beside the rest.
+  RunChunks(2, threads_, [this](std::size_t part) {
+    if (part == 0) {
+      phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+      return;
+    }
+    sentences_.Update(lists_, vocabulary_, threads_);
+    paren_rules_.Update(lists_, vocabulary_);
+    brace_rules_.Update(lists_, vocabulary_);
+  });
 }
 
 void Knowledge::ClearIndexes() {

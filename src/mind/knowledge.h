@@ -32,7 +32,9 @@ namespace chatmind {
 // which LearnedPairs guards with locks of its own.
 class Knowledge {
  public:
-  Knowledge();
+  // Loads index with up to `threads` threads (ThreadCount), all joined
+  // before the method that started them returns.
+  explicit Knowledge(std::size_t threads = 1);
 
   Knowledge(const Knowledge&) = delete;
   Knowledge& operator=(const Knowledge&) = delete;
@@ -116,6 +118,7 @@ class Knowledge {
   ParenRuleSearch paren_rules_;
   BraceRuleSearch brace_rules_;
   bool indexed_ = true;
+  const std::size_t threads_;
 };
 
 }  // namespace chatmind

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "mind/parallel_chunks.h"
 #include "mind/posting_search.h"
+#include "mind/word_table.h"
 #include "text/index_entry.h"
 #include "text/release.h"
 #include "text/words.h"
@@ -39,37 +41,106 @@ struct WordKeyHash {
   }
 };
 
+// Entries that one thread indexes at least, so that threads are worth
+// their start.
+constexpr std::size_t kEntriesPerPart = 1 << 14;
+
+// The words of the entries of one part of a batch: ids[ends[i - 1],
+// ends[i]) are those of its entry i.
+struct PartWords {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::size_t> ends;
+  // In parts after the first: the words met, numbered in the order met,
+  // and then the mind's id of each.
+  WordTable met;
+  std::vector<std::uint32_t> mind_ids;
+};
+
 }  // namespace
 
-void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
+void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std::size_t threads) {
   const std::vector<IndexEntry>& entries = lists.SentenceIndex();
-  const std::size_t sorted = by_position_.size();
-  kinds_.reserve(entries.size());
-  by_position_.reserve(entries.size());
-  for (std::size_t entry = size(); entry < entries.size(); ++entry) {
-    Add(static_cast<std::uint32_t>(entry), entries[entry], vocabulary);
+  const std::size_t first = size();
+  const std::size_t count = entries.size() - first;
+  if (count == 0) return;
+  const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / kEntriesPerPart));
+  const auto entry_begin = [&](std::size_t part) { return first + ChunkBegin(part, parts, count); };
+  std::vector<PartWords> words(parts);
+  kinds_.resize(entries.size());
+
+  // The distinct words of each entry, by id, while its sentence is at
+  // hand. The first part gives the mind's own ids; each other part numbers
+  // the words it meets itself, since ids follow the order in which words
+  // are first met.
+  RunChunks(parts, threads, [&](std::size_t part) {
+    PartWords& own = words[part];
+    const std::size_t end = entry_begin(part + 1);
+    own.ends.reserve(end - entry_begin(part));
+    for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
+      const std::string_view sentence = entries[entry].sentence;
+      const std::size_t start = own.ids.size();
+      WordScanner scanner(sentence);
+      std::string_view word;
+      while (scanner.Next(word)) {
+        own.ids.push_back(part == 0 ? vocabulary.Add(word) : own.met.Add(word));
+      }
+      own.ids.resize(start + SortDistinct(own.ids.data() + start, own.ids.data() + own.ids.size()));
+      own.ends.push_back(own.ids.size());
+      // A question for now; its words may make it more.
+      kinds_[entry] = SentenceKindFinder(sentence).Kind();
+    }
+  });
+  for (std::size_t part = 1; part < parts; ++part) {
+    std::vector<std::uint32_t>& ids = words[part].mind_ids;
+    const WordTable& met = words[part].met;
+    ids.reserve(met.size());
+    for (std::uint32_t id = 0; id < met.size(); ++id) ids.push_back(vocabulary.Add(met.Word(id)));
   }
+
+  // Each entry's kind, from its words (the position word among them).
+  RunChunks(parts, threads, [&](std::size_t part) {
+    PartWords& own = words[part];
+    std::size_t at = 0;
+    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
+         ++entry, ++i) {
+      auto finder = SentenceKindFinder::OfQuestion(kinds_[entry] != SentenceKind::kStatement);
+      for (; at < own.ends[i]; ++at) {
+        if (part > 0) own.ids[at] = own.mind_ids[own.ids[at]];
+        vocabulary.Classify(own.ids[at], finder);
+      }
+      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      kinds_[entry] = finder.Kind();
+    }
+  });
+
+  postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
+    const PartWords& own = words[part];
+    std::size_t at = 0;
+    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
+         ++entry, ++i) {
+      const SentenceKind kind = kinds_[entry];
+      const auto number = static_cast<std::uint32_t>(entry);
+      for (; at < own.ends[i]; ++at) add(kind, own.ids[at], number);
+    }
+  });
+
+  const std::size_t sorted = by_position_.size();
+  by_position_.reserve(entries.size());
+  for (std::size_t entry = first; entry < entries.size(); ++entry) {
+    by_position_.emplace_back(entries[entry].position, static_cast<std::uint32_t>(entry));
+  }
+  // A load numbers its pairs in order, so the new part is mostly sorted.
   const auto middle = by_position_.begin() + static_cast<std::ptrdiff_t>(sorted);
-  std::sort(middle, by_position_.end());
-  std::inplace_merge(by_position_.begin(), middle, by_position_.end());
+  if (!std::is_sorted(middle, by_position_.end())) std::sort(middle, by_position_.end());
+  if (middle != by_position_.begin() && *middle < *(middle - 1)) {
+    std::inplace_merge(by_position_.begin(), middle, by_position_.end());
+  }
 }
 
 void SentenceSearch::Clear() {
   ReleaseMemory(kinds_);
   postings_.Clear();
   ReleaseMemory(by_position_);
-}
-
-void SentenceSearch::Add(std::uint32_t number, const IndexEntry& entry, Vocabulary& vocabulary) {
-  // The entry's words are those of its sentence and its position word.
-  ids_.clear();
-  SentenceKindFinder finder = vocabulary.AddWords(entry.sentence, ids_);
-  if (vocabulary.IsQuestionPosition(entry.position)) finder.SawQuestionWord();
-  const SentenceKind kind = finder.Kind();
-  SortDistinct(ids_);
-  for (const std::uint32_t id : ids_) postings_.Add(kind, id, number);
-  by_position_.emplace_back(entry.position, number);
-  kinds_.push_back(kind);
 }
 
 std::span<const std::pair<std::size_t, std::uint32_t>> SentenceSearch::EntriesAt(

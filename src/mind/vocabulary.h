@@ -16,6 +16,10 @@ namespace chatmind {
 // Sorts `ids` and drops repeated ones: a word counts once per entry or rule.
 void SortDistinct(std::vector<std::uint32_t>& ids);
 
+// Sorts the ids [begin, end) and moves the distinct ones to the front;
+// returns how many they are. Quick for the few words of a sentence.
+std::size_t SortDistinct(std::uint32_t* begin, std::uint32_t* end);
+
 // The words the indexes know, by id, and what the mind's question and
 // ignored word lists make of them. Every question and ignored word is
 // known, so a word that is not is neither.
@@ -29,7 +33,7 @@ class Vocabulary {
   // number that a position word can spell.
   bool Update(const MindLists& lists);
 
-  std::uint32_t Add(std::string_view word);
+  std::uint32_t Add(std::string_view word) { return words_.Add(word); }
   std::uint32_t Find(std::string_view word) const { return words_.Find(word); }
   // The word whose id is `id`, which must have been given by Add.
   std::string_view Word(std::uint32_t id) const { return words_.Word(id); }
