@@ -47,7 +47,7 @@ Mind::Core::Core(MindOptions options)
       // A NUL would end the reply in the C interface and in a saved file.
       rules_{[fallback = std::string(LineText(options_.fallback_reply))] { return fallback; },
              PolicyOf(options_)},
-      knowledge_(std::make_unique<Knowledge>()) {}
+      knowledge_(std::make_unique<Knowledge>(options_.threads)) {}
 
 Status Mind::Core::Load(std::string_view path) {
   if (Status checked = CheckPath(path, "load a mind file"); !checked) return checked;
@@ -56,7 +56,7 @@ Status Mind::Core::Load(std::string_view path) {
   try {
     MindLists staged;
     ReadStep failed_at = ReadStep::kOpen;
-    if (const std::error_code error = ReadMindFile(file, staged, &failed_at)) {
+    if (const std::error_code error = ReadMindFile(file, staged, &failed_at, options_.threads)) {
       return Status::Error(
           std::string(failed_at == ReadStep::kOpen ? "cannot open " : "cannot read ") +
               Quoted(file) + ": " + error.message(),
@@ -89,8 +89,8 @@ Status Mind::Core::Save(std::string_view path) {
     }
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
-      fresh = std::make_unique<Knowledge>();
-      fresh->Append(ReadMindContent(std::move(bytes)));
+      fresh = std::make_unique<Knowledge>(options_.threads);
+      fresh->Append(ReadMindContent(std::move(bytes), options_.threads));
       if (!fresh->indexed()) throw std::bad_alloc();
       // What conversations learned meanwhile goes over in rounds while they
       // go on, and only the last few pairs while they wait; a bounded

@@ -32,8 +32,8 @@ namespace chatmind {
 // which LearnedPairs guards with locks of its own.
 class Knowledge {
  public:
-  // Loads index with up to `threads` threads (ThreadCount), all joined
-  // before the method that started them returns.
+  // Indexes with up to `threads` threads (0: one for each processor), all
+  // joined before the method that started them returns.
   explicit Knowledge(std::size_t threads = 1);
 
   Knowledge(const Knowledge&) = delete;

@@ -43,7 +43,7 @@ struct WordKeyHash {
 
 // Entries that one thread indexes at least, so that threads are worth
 // their start.
-constexpr std::size_t kEntriesPerPart = 1 << 14;
+constexpr std::size_t kEntriesPerPart = 1 << 12;
 
 // The words of the entries of one part of a batch: ids[ends[i - 1],
 // ends[i]) are those of its entry i.
