@@ -45,14 +45,43 @@ struct WordKeyHash {
 // their start.
 constexpr std::size_t kEntriesPerPart = 1 << 12;
 
+// The words that tell a sentence's kind, by their text: the parts that
+// number words themselves cannot ask the vocabulary, which the first part
+// adds to meanwhile.
+class KindWords {
+ public:
+  explicit KindWords(const Vocabulary& vocabulary) {
+    for (std::uint32_t id = 0; id < vocabulary.size(); ++id) {
+      if (!vocabulary.IsQuestionWord(id) && !vocabulary.IsNegation(id)) continue;
+      words_.Add(vocabulary.Word(id));
+      question_.push_back(vocabulary.IsQuestionWord(id));
+      negation_.push_back(vocabulary.IsNegation(id));
+    }
+  }
+
+  // What `word` tells of a kind: bit 0 a question word, bit 1 the negation.
+  std::uint8_t Marks(std::string_view word) const {
+    const std::uint32_t id = words_.Find(word);
+    if (id == WordTable::kNone) return 0;
+    return static_cast<std::uint8_t>((question_[id] ? 1 : 0) | (negation_[id] ? 2 : 0));
+  }
+
+ private:
+  WordTable words_;
+  std::vector<bool> question_;
+  std::vector<bool> negation_;
+};
+
 // The words of the entries of one part of a batch: ids[ends[i - 1],
-// ends[i]) are those of its entry i.
+// ends[i]) are those of its entry i, distinct.
 struct PartWords {
   std::vector<std::uint32_t> ids;
   std::vector<std::size_t> ends;
   // In parts after the first: the words met, numbered in the order met,
-  // and then the mind's id of each.
+  // what each tells of a kind (KindWords::Marks), and then the mind's id of
+  // each.
   WordTable met;
+  std::vector<std::uint8_t> marks;
   std::vector<std::uint32_t> mind_ids;
 };
 
@@ -68,10 +97,11 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
   std::vector<PartWords> words(parts);
   kinds_.resize(entries.size());
 
-  // The distinct words of each entry, by id, while its sentence is at
-  // hand. The first part gives the mind's own ids; each other part numbers
-  // the words it meets itself, since ids follow the order in which words
-  // are first met.
+  // The kind and distinct words of each entry, by id, while its sentence
+  // is at hand. The first part gives the mind's own ids; each other part
+  // numbers the words it meets itself, since ids follow the order in which
+  // words are first met.
+  const KindWords kind_words(vocabulary);
   RunChunks(parts, threads, [&](std::size_t part) {
     PartWords& own = words[part];
     const std::size_t end = entry_begin(part + 1);
@@ -79,15 +109,26 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
       const std::string_view sentence = entries[entry].sentence;
       const std::size_t start = own.ids.size();
+      SentenceKindFinder finder(sentence);
       WordScanner scanner(sentence);
       std::string_view word;
       while (scanner.Next(word)) {
-        own.ids.push_back(part == 0 ? vocabulary.Add(word) : own.met.Add(word));
+        if (part == 0) {
+          own.ids.push_back(vocabulary.Add(word));
+          vocabulary.Classify(own.ids.back(), finder);
+          continue;
+        }
+        const std::uint32_t id = own.met.Add(word);
+        if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
+        if (own.marks[id] & 1) finder.SawQuestionWord();
+        if (own.marks[id] & 2) finder.SawNegation();
+        own.ids.push_back(id);
       }
+      // The entry's words are those of its sentence and its position word.
+      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      kinds_[entry] = finder.Kind();
       own.ids.resize(start + SortDistinct(own.ids.data() + start, own.ids.data() + own.ids.size()));
       own.ends.push_back(own.ids.size());
-      // A question for now; its words may make it more.
-      kinds_[entry] = SentenceKindFinder(sentence).Kind();
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -97,22 +138,6 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     for (std::uint32_t id = 0; id < met.size(); ++id) ids.push_back(vocabulary.Add(met.Word(id)));
   }
 
-  // Each entry's kind, from its words (the position word among them).
-  RunChunks(parts, threads, [&](std::size_t part) {
-    PartWords& own = words[part];
-    std::size_t at = 0;
-    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
-         ++entry, ++i) {
-      auto finder = SentenceKindFinder::OfQuestion(kinds_[entry] != SentenceKind::kStatement);
-      for (; at < own.ends[i]; ++at) {
-        if (part > 0) own.ids[at] = own.mind_ids[own.ids[at]];
-        vocabulary.Classify(own.ids[at], finder);
-      }
-      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
-      kinds_[entry] = finder.Kind();
-    }
-  });
-
   postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
     const PartWords& own = words[part];
     std::size_t at = 0;
@@ -120,7 +145,9 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
          ++entry, ++i) {
       const SentenceKind kind = kinds_[entry];
       const auto number = static_cast<std::uint32_t>(entry);
-      for (; at < own.ends[i]; ++at) add(kind, own.ids[at], number);
+      for (; at < own.ends[i]; ++at) {
+        add(kind, part == 0 ? own.ids[at] : own.mind_ids[own.ids[at]], number);
+      }
     }
   });
 

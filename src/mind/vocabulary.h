@@ -35,6 +35,8 @@ class Vocabulary {
 
   std::uint32_t Add(std::string_view word) { return words_.Add(word); }
   std::uint32_t Find(std::string_view word) const { return words_.Find(word); }
+  // The number of words known; their ids are those below it.
+  std::uint32_t size() const { return static_cast<std::uint32_t>(words_.size()); }
   // The word whose id is `id`, which must have been given by Add.
   std::string_view Word(std::uint32_t id) const { return words_.Word(id); }
 

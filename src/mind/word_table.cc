@@ -11,9 +11,7 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 }  // namespace
 
-std::uint32_t WordTable::Add(std::string_view word, std::size_t hash) {
-  const std::uint32_t found = Find(word, hash);
-  if (found != kNone) return found;
+std::uint32_t WordTable::Insert(std::string_view word, std::size_t hash) {
   const auto id = static_cast<std::uint32_t>(words_.size());
   // Room first, so that running out of memory leaves the table as it was.
   table_.Reserve(words_.size() + 1);

@@ -26,7 +26,10 @@ class WordTable {
 
   // Returns the id of `word`, adding it when it is new. `hash` must be
   // Hash(word).
-  std::uint32_t Add(std::string_view word, std::size_t hash);
+  std::uint32_t Add(std::string_view word, std::size_t hash) {
+    const std::uint32_t found = Find(word, hash);
+    return found != kNone ? found : Insert(word, hash);
+  }
   std::uint32_t Add(std::string_view word) { return Add(word, Hash(word)); }
 
   // Returns the id of `word`, or kNone when it was never added.
@@ -43,6 +46,8 @@ class WordTable {
   void Clear();
 
  private:
+  // Adds `word`, which is not held, under `hash`.
+  std::uint32_t Insert(std::string_view word, std::size_t hash);
   std::string_view Keep(std::string_view word);
 
   IdHashTable table_;

@@ -19,22 +19,31 @@ inline std::uint64_t HashBytes(std::string_view bytes) {
     value ^= value >> 32;
     return value;
   };
-  std::uint64_t hash = bytes.size() * kMultiplier;
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  for (; left >= 8; left -= 8, at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    hash = (hash ^ mix(word * kMultiplier)) * kMultiplier;
-  }
-  if (left > 0) {
+  const auto load = [](const char* at, std::size_t size) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < left; ++i) {
-      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+    std::memcpy(&word, at, size);
+    return word;
+  };
+  const char* at = bytes.data();
+  const std::size_t size = bytes.size();
+  std::uint64_t hash = size * kMultiplier;
+  // The last block overlaps the one before rather than being read byte by
+  // byte; short texts are read as two overlapping halves.
+  if (size >= 8) {
+    for (std::size_t done = 0; done + 8 < size; done += 8) {
+      hash = (hash ^ mix(load(at + done, 8) * kMultiplier)) * kMultiplier;
     }
-    hash = (hash ^ mix(word * kMultiplier)) * kMultiplier;
+    return mix(hash ^ mix(load(at + size - 8, 8) * kMultiplier));
   }
-  return mix(hash);
+  std::uint64_t word = 0;
+  if (size >= 4) {
+    word = load(at, 4) | load(at + size - 4, 4) << 32;
+  } else if (size > 0) {
+    word = static_cast<std::uint64_t>(static_cast<unsigned char>(at[0])) << 16 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[size / 2])) << 8 |
+           static_cast<unsigned char>(at[size - 1]);
+  }
+  return mix(hash ^ mix(word * kMultiplier));
 }
 
 }  // namespace chatmind

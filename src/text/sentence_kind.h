@@ -38,12 +38,6 @@ class SentenceKindFinder {
   explicit SentenceKindFinder(std::string_view sentence)
       : question_(!sentence.empty() && sentence.back() == '?') {}
 
-  // A finder for a sentence whose words are still to be read and which is
-  // a question or not: all that its text tells by itself.
-  static SentenceKindFinder OfQuestion(bool question) {
-    return SentenceKindFinder(question ? std::string_view("?") : std::string_view());
-  }
-
   void SawQuestionWord() { question_word_ = true; }
   void SawNegation() { negated_ = true; }
 
