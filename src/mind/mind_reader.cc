@@ -136,16 +136,16 @@ std::vector<Part> RecordParts(std::string_view text, std::size_t parts, std::siz
 }
 
 // Makes room in `lists` for the records of `lines` lines of `bytes` bytes,
-// as though all were phrase pairs with one sentence in each key; room the
-// records do not take costs address space only.
+// as though all were phrase pairs with up to two sentences in each key;
+// room the records do not take costs address space only.
 void MakeRoom(MindLists& lists, std::size_t lines, std::size_t bytes) {
   // A phrase record takes four bytes at least; and however the lines go,
-  // the room never takes more than the bytes read.
-  constexpr std::size_t kViewBytes = sizeof(std::string_view) + sizeof(IndexEntry);
-  const std::size_t records = std::min({lines / 2 + 1, bytes / 4 + 1, bytes / kViewBytes + 1});
+  // the room for each list never takes more than the bytes read.
+  const std::size_t records =
+      std::min({lines / 2 + 1, bytes / 4 + 1, bytes / sizeof(std::string_view) + 1});
   lists[ListName::kPhraseKeys].Reserve(records, 0);
   lists[ListName::kPhraseReplies].Reserve(records, 0);
-  lists.SentenceIndex().reserve(records);
+  lists.SentenceIndex().reserve(std::min(2 * records, bytes / sizeof(IndexEntry) + 1));
 }
 
 }  // namespace
@@ -158,12 +158,18 @@ MindLists ReadMindContent(std::string content, std::size_t threads) {
   const std::size_t parts =
       std::max<std::size_t>(1, std::min(threads, text.size() / kBytesPerPart));
   const std::vector<Part> cut = RecordParts(text, parts, threads);
+  // The room is made here, not in the threads, so that the lists of later
+  // parts, which go once copied, leave no memory behind in the heaps of
+  // threads; the first part's lists take in the others without moving.
   std::vector<MindLists> read(parts);
+  std::size_t lines = 0;
+  for (std::size_t part = 0; part < parts; ++part) lines += cut[part].lines;
+  MakeRoom(read[0], lines, text.size());
+  for (std::size_t part = 1; part < parts; ++part) {
+    MakeRoom(read[part], cut[part].lines, cut[part + 1].begin - cut[part].begin);
+  }
   RunChunks(parts, threads, [&](std::size_t part) {
-    const std::size_t begin = cut[part].begin;
-    const std::size_t end = cut[part + 1].begin;
-    MakeRoom(read[part], cut[part].lines, end - begin);
-    ReadRecords(text, begin, end, first_nul, block, read[part]);
+    ReadRecords(text, cut[part].begin, cut[part + 1].begin, first_nul, block, read[part]);
   });
   MindLists lists = std::move(read[0]);
   for (std::size_t part = 1; part < parts; ++part) lists.Append(std::move(read[part]));

@@ -101,11 +101,22 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
   // is at hand. The first part gives the mind's own ids; each other part
   // numbers the words it meets itself, since ids follow the order in which
   // words are first met.
+  // The room is made here, not in the threads, and for as many words as the
+  // sentences can hold, so that no memory is left behind in the heaps of
+  // threads once the words go.
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t most_words = 0;
+    for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
+      // A word is followed by a separator.
+      most_words += entries[entry].sentence.size() / 2;
+    }
+    words[part].ids.reserve(most_words);
+    words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
+  }
   const KindWords kind_words(vocabulary);
   RunChunks(parts, threads, [&](std::size_t part) {
     PartWords& own = words[part];
     const std::size_t end = entry_begin(part + 1);
-    own.ends.reserve(end - entry_begin(part));
     for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
       const std::string_view sentence = entries[entry].sentence;
       const std::size_t start = own.ids.size();
