@@ -19,7 +19,7 @@ namespace chatmind {
 namespace {
 
 // The (position, entry) pairs of the index entries at one position.
-using EntriesOfPosition = std::span<const std::pair<std::size_t, std::uint32_t>>;
+using EntriesOfPosition = std::span<const std::uint32_t>;
 
 // A distinct significant word of a sentence and how often it stands there.
 struct SharedWord {
@@ -162,31 +162,13 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     }
   });
 
-  const std::size_t sorted = by_position_.size();
-  by_position_.reserve(entries.size());
-  for (std::size_t entry = first; entry < entries.size(); ++entry) {
-    by_position_.emplace_back(entries[entry].position, static_cast<std::uint32_t>(entry));
-  }
-  // A load numbers its pairs in order, so the new part is mostly sorted.
-  const auto middle = by_position_.begin() + static_cast<std::ptrdiff_t>(sorted);
-  if (!std::is_sorted(middle, by_position_.end())) std::sort(middle, by_position_.end());
-  if (middle != by_position_.begin() && *middle < *(middle - 1)) {
-    std::inplace_merge(by_position_.begin(), middle, by_position_.end());
-  }
+  positions_.Build(entries);
 }
 
 void SentenceSearch::Clear() {
   ReleaseMemory(kinds_);
   postings_.Clear();
-  ReleaseMemory(by_position_);
-}
-
-std::span<const std::pair<std::size_t, std::uint32_t>> SentenceSearch::EntriesAt(
-    std::size_t position) const {
-  const auto [first, last] = std::equal_range(
-      by_position_.begin(), by_position_.end(), std::pair<std::size_t, std::uint32_t>(position, 0),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  return {first, last};
+  positions_.Clear();
 }
 
 std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
@@ -204,7 +186,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);
-    const EntriesOfPosition at_position = position ? EntriesAt(*position) : EntriesOfPosition();
+    const EntriesOfPosition at_position =
+        position ? positions_.EntriesAt(*position) : EntriesOfPosition();
     if (at_position.empty()) position.reset();
     // A word that is neither known nor the number of an entry is in no entry.
     if (id == Vocabulary::kNone && !position) continue;
@@ -222,8 +205,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   std::vector<std::vector<std::uint32_t>> numbered(shared.size());
   std::vector<PostingCursor> cursors;
   for (std::size_t i = 0; i < shared.size(); ++i) {
-    for (const auto& at : shared[i].at_position) {
-      if (kinds_[at.second] == kind) numbered[i].push_back(at.second);
+    for (const std::uint32_t entry : shared[i].at_position) {
+      if (kinds_[entry] == kind) numbered[i].push_back(entry);
     }
     const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
     if (plain.empty() && numbered[i].empty()) continue;

@@ -11,6 +11,7 @@
 
 #include "mind/match_trace.h"
 #include "mind/mind_lists.h"
+#include "mind/position_index.h"
 #include "mind/posting_lists.h"
 #include "mind/vocabulary.h"
 
@@ -45,14 +46,10 @@ class SentenceSearch {
   void Clear();
 
  private:
-  // The (position, entry) pairs of by_position_ whose position is `position`.
-  std::span<const std::pair<std::size_t, std::uint32_t>> EntriesAt(std::size_t position) const;
-
   // The kind of each entry.
   std::vector<SentenceKind> kinds_;
   PostingLists postings_;
-  // (position word value, entry), ordered.
-  std::vector<std::pair<std::size_t, std::uint32_t>> by_position_;
+  PositionIndex positions_;
 };
 
 }  // namespace chatmind
