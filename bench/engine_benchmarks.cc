@@ -10,7 +10,7 @@
 #include "chatmind/mind.hpp"
 #include "conversation_replier.h"
 #include "line_count_floor.h"
-#include "peak_memory.h"
+#include "memory_probe.h"
 #include "reference/reference_engine.h"
 
 namespace chatmind::bench {

@@ -1,5 +1,5 @@
-#ifndef CHATMIND_BENCH_PEAK_MEMORY_H_
-#define CHATMIND_BENCH_PEAK_MEMORY_H_
+#ifndef CHATMIND_BENCH_MEMORY_PROBE_H_
+#define CHATMIND_BENCH_MEMORY_PROBE_H_
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@ namespace chatmind::bench {
 // named by the next argument (none when empty) into a fresh engine, prints
 // its peak resident memory and its resident memory after the load, in KiB,
 // and exits.
-inline constexpr const char* kPeakMemoryProbeFlag = "--peak-memory-probe";
+inline constexpr const char* kMemoryProbeFlag = "--memory-probe";
 
 struct ProbedMemory {
   std::uint64_t peak_kib = 0;
@@ -23,8 +23,8 @@ struct ProbedMemory {
 std::optional<ProbedMemory> ProbeMemory(const std::string& mind_path);
 
 // The probe's side: returns the process's exit code.
-int RunPeakMemoryProbe(const char* mind_path);
+int RunMemoryProbe(const char* mind_path);
 
 }  // namespace chatmind::bench
 
-#endif  // CHATMIND_BENCH_PEAK_MEMORY_H_
+#endif  // CHATMIND_BENCH_MEMORY_PROBE_H_

@@ -1,4 +1,4 @@
-#include "peak_memory.h"
+#include "memory_probe.h"
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +24,7 @@ std::optional<std::uint64_t> OwnStatusKiB(std::string_view field) {
 }  // namespace
 
 std::optional<ProbedMemory> ProbeMemory(const std::string& mind_path) {
-  const std::optional<std::string> output = RunThisProgram({kPeakMemoryProbeFlag, mind_path});
+  const std::optional<std::string> output = RunThisProgram({kMemoryProbeFlag, mind_path});
   unsigned long long peak = 0;
   unsigned long long resident = 0;
   if (!output || std::sscanf(output->c_str(), "%llu %llu", &peak, &resident) != 2) {
@@ -33,7 +33,7 @@ std::optional<ProbedMemory> ProbeMemory(const std::string& mind_path) {
   return ProbedMemory{peak, resident};
 }
 
-int RunPeakMemoryProbe(const char* mind_path) {
+int RunMemoryProbe(const char* mind_path) {
   Engine engine("");
   if (*mind_path && !engine.LoadMind(mind_path)) return 1;
   const std::optional<std::uint64_t> peak = OwnStatusKiB("VmHWM:");
