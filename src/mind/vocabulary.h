@@ -45,7 +45,8 @@ class Vocabulary {
   bool IsNegation(std::uint32_t id) const { return id != kNone && id == negation_; }
   // True when the decimal text of `position` is a question word.
   bool IsQuestionPosition(std::size_t position) const {
-    return question_positions_.contains(position);
+    // Asked for every index entry at load: an empty set is not hashed into.
+    return !question_positions_.empty() && question_positions_.contains(position);
   }
 
   // Appends the ids of the words of `text`, adding new words, and returns
