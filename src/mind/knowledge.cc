@@ -6,6 +6,11 @@
 #include "mind/parallel_chunks.h"
 
 namespace chatmind {
+namespace {
+
+constexpr std::size_t kPairsWorthAThread = 1 << 12;
+
+}  // namespace
 
 Knowledge::Knowledge(std::size_t threads) : threads_(ThreadCount(threads)) {}
 
@@ -110,8 +115,10 @@ void Knowledge::FollowLists() noexcept {
 
 void Knowledge::UpdateIndexes() {
   vocabulary_.Update(lists_);
-  // The phrase lookup needs no words, so it is built beside the rest.
-  RunChunks(2, threads_, [this](std::size_t part) {
+  // The phrase lookup needs no words, so it is built beside the rest, when
+  // there are pairs enough to be worth a thread.
+  const std::size_t new_pairs = lists_.PhraseKeys().size() - phrases_.size();
+  RunChunks(2, new_pairs >= kPairsWorthAThread ? threads_ : 1, [this](std::size_t part) {
     if (part == 0) {
       phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
       return;
