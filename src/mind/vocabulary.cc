@@ -13,6 +13,8 @@ void SortDistinct(std::vector<std::uint32_t>& ids) {
 
 std::size_t SortDistinct(std::uint32_t* begin, std::uint32_t* end) {
   constexpr std::ptrdiff_t kFew = 16;
+  // An empty vector's data may be null, past which nothing may point.
+  if (begin == end) return 0;
   if (end - begin > kFew) {
     std::sort(begin, end);
   } else {
