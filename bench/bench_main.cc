@@ -1,4 +1,4 @@
-// chatmind-bench: reply latency, load and save throughput and peak memory of
+// chatmind-bench: reply latency, load and save throughput and the memory of
 // the shipped engine on generated minds, beside the reference engine, and
 // replies per second and memory of many conversations of one mind, with
 // tables of the figures at the end. Google Benchmark's flags work as usual.
@@ -12,7 +12,7 @@
 #include "conversation_benchmarks.h"
 #include "conversation_memory.h"
 #include "engine_benchmarks.h"
-#include "peak_memory.h"
+#include "memory_probe.h"
 #include "scratch_dir.h"
 
 namespace chatmind::bench {
@@ -37,8 +37,8 @@ void PrintPreamble(const BenchContext& context) {
 
 int main(int argc, char** argv) {
   using namespace chatmind::bench;
-  if (argc == 3 && std::string_view(argv[1]) == kPeakMemoryProbeFlag) {
-    return RunPeakMemoryProbe(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == kMemoryProbeFlag) {
+    return RunMemoryProbe(argv[2]);
   }
   if (argc == 4 && std::string_view(argv[1]) == kConversationMemoryProbeFlag) {
     return RunConversationMemoryProbe(argv[2], argv[3]);

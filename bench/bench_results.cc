@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "engine_benchmarks.h"
+
 namespace chatmind::bench {
 namespace {
 
@@ -40,22 +42,19 @@ IdleMemory IdleMemoryOf(const std::optional<ConversationMemory>& memory) {
 
 std::size_t BenchResults::PrintTable(std::FILE* out) const {
   std::size_t all_differing = 0;
-  std::fprintf(out, "\n%9s %8s | %9s %9s %5s | %9s %9s %5s | %8s | %8s %8s | %8s %6s\n", "pairs",
-               "file MB", "p50 us", "p99 us", "lines", "ref p50", "ref p99", "lines", "speedup",
-               "load", "save", "peak MiB", "/file");
+  std::fprintf(out, "\n%9s %8s | %9s %9s %5s | %9s %9s %5s | %8s\n", "pairs", "file MB", "p50 us",
+               "p99 us", "lines", "ref p50", "ref p99", "lines", "speedup");
   for (const auto& [pairs, results] : by_size_) {
     const Latency engine = LatencyOf(results.engine);
     const Latency reference = LatencyOf(results.reference);
     std::optional<double> speedup;
     if (results.engine && results.reference) speedup = Speedup(*results.engine, *results.reference);
-    std::fprintf(out, "%9zu %8s | %9s %9s %5s | %9s %9s %5s | %8s | %8s %8s | %8s %6s\n", pairs,
+    std::fprintf(out, "%9zu %8s | %9s %9s %5s | %9s %9s %5s | %8s\n", pairs,
                  Cell(static_cast<double>(results.file_bytes) / 1e6).c_str(),
                  Cell(engine.p50).c_str(), Cell(engine.p99).c_str(),
                  Cell(engine.lines, "%.0f").c_str(), Cell(reference.p50).c_str(),
                  Cell(reference.p99).c_str(), Cell(reference.lines, "%.0f").c_str(),
-                 Cell(speedup, "%.2fx").c_str(), Cell(results.load_mb_per_s).c_str(),
-                 Cell(results.save_mb_per_s).c_str(), Cell(results.peak_mib).c_str(),
-                 Cell(results.peak_file_ratio, "%.2f").c_str());
+                 Cell(speedup, "%.2fx").c_str());
     if (results.engine && results.reference) {
       if (const std::size_t differ = Mismatches(*results.engine, *results.reference)) {
         std::fprintf(out, "%9s WARNING: %zu replies differ from the reference engine's\n", "",
@@ -64,10 +63,46 @@ std::size_t BenchResults::PrintTable(std::FILE* out) const {
       }
     }
   }
+  PrintLoadTable(out);
   all_differing += PrintConversationTable(out);
   PrintSaveTable(out);
   PrintJournalTable(out);
   return all_differing;
+}
+
+void BenchResults::PrintLoadTable(std::FILE* out) const {
+  bool any = false;
+  for (const auto& [pairs, results] : by_size_) {
+    any = any || !results.loads.empty() || results.save.mb_per_s || results.resident_mib;
+  }
+  if (!any) return;
+  std::fprintf(out,
+               "\nLoads and saves: MB/s, and time over that of `wc -l` on the same file from "
+               "the page cache\n(the best of a few runs); memory of a loaded mind above an "
+               "empty engine's, once loaded and at its peak,\nand over the file's size\n"
+               "%9s %7s |",
+               "pairs", "wc ms");
+  for (const std::size_t threads : kLoadThreads) {
+    std::fprintf(out, " %9s %6s |", ("load " + std::to_string(threads) + "t").c_str(), "x wc");
+  }
+  std::fprintf(out, " %8s %6s | %8s %6s | %8s %6s\n", "save", "x wc", "RSS MiB", "/file",
+               "peak MiB", "/file");
+  for (const auto& [pairs, results] : by_size_) {
+    std::optional<double> wc_ms;
+    if (results.wc_seconds) wc_ms = *results.wc_seconds * 1e3;
+    std::fprintf(out, "%9zu %7s |", pairs, Cell(wc_ms).c_str());
+    for (const std::size_t threads : kLoadThreads) {
+      const auto found = results.loads.find(threads);
+      const bool measured = found != results.loads.end();
+      std::fprintf(out, " %9s %6s |",
+                   Cell(measured ? found->second.mb_per_s : std::nullopt).c_str(),
+                   Cell(measured ? found->second.floor_ratio : std::nullopt, "%.1f").c_str());
+    }
+    std::fprintf(out, " %8s %6s | %8s %6s | %8s %6s\n", Cell(results.save.mb_per_s).c_str(),
+                 Cell(results.save.floor_ratio, "%.1f").c_str(), Cell(results.resident_mib).c_str(),
+                 Cell(results.resident_file_ratio, "%.2f").c_str(), Cell(results.peak_mib).c_str(),
+                 Cell(results.peak_file_ratio, "%.2f").c_str());
+  }
 }
 
 std::size_t BenchResults::PrintConversationTable(std::FILE* out) const {

@@ -14,6 +14,13 @@
 
 namespace chatmind::bench {
 
+// Throughput of loads or saves: MB/s, and the time taken over that of
+// `wc -l` on the same file.
+struct FileRun {
+  std::optional<double> mb_per_s;
+  std::optional<double> floor_ratio;
+};
+
 // What the benchmarks measured on one mind.
 struct SizeResults {
   std::uint64_t file_bytes = 0;
@@ -28,10 +35,15 @@ struct SizeResults {
   // One conversation over a mind with a journal, by sync policy.
   std::map<std::string, ReplyRun> journaled;
   std::optional<ReplyRun> reference;
-  std::optional<double> load_mb_per_s;
-  std::optional<double> save_mb_per_s;
-  std::optional<double> peak_mib;         // above an empty engine's process
-  std::optional<double> peak_file_ratio;  // peak_mib over the file's size
+  // The best of a few runs of `wc -l` on the file, in seconds.
+  std::optional<double> wc_seconds;
+  // By number of threads.
+  std::map<std::size_t, FileRun> loads;
+  FileRun save;
+  std::optional<double> peak_mib;             // above an empty engine's process
+  std::optional<double> peak_file_ratio;      // peak_mib over the file's size
+  std::optional<double> resident_mib;         // once loaded, above an empty engine's
+  std::optional<double> resident_file_ratio;  // resident_mib over the file's size
 };
 
 // The figures of a run, by mind size, for the table at its end.
@@ -48,6 +60,7 @@ class BenchResults {
 
  private:
   std::size_t PrintConversationTable(std::FILE* out) const;
+  void PrintLoadTable(std::FILE* out) const;
   void PrintSaveTable(std::FILE* out) const;
   void PrintJournalTable(std::FILE* out) const;
 

@@ -13,6 +13,12 @@ namespace chatmind::bench {
 // exited with a status other than 0.
 std::optional<std::string> RunThisProgram(const std::vector<std::string>& arguments);
 
+// Runs `command` (a program found on PATH, then its arguments) in a new
+// process, its output thrown away, and returns the seconds from its start
+// to its end; nothing when it could not run or exited with a status other
+// than 0.
+std::optional<double> SecondsOfCommand(const std::vector<std::string>& command);
+
 }  // namespace chatmind::bench
 
 #endif  // CHATMIND_BENCH_CHILD_PROCESS_H_

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "chatmind/engine.hpp"
+#include "chatmind/mind.hpp"
 #include "conversation_replier.h"
-#include "peak_memory.h"
+#include "line_count_floor.h"
+#include "memory_probe.h"
 #include "reference/reference_engine.h"
 
 namespace chatmind::bench {
@@ -77,13 +79,25 @@ void JournaledReplies(benchmark::State& state, BenchContext& context, std::size_
   results.journaled[policy] = std::move(*run);
 }
 
-void Load(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+// The floor of the file of `pairs` pairs, measured once per run.
+std::optional<double> FloorOf(BenchContext& context, std::size_t pairs) {
+  SizeResults& results = context.results.For(pairs);
+  if (!results.wc_seconds) results.wc_seconds = LineCountSeconds(MindFor(context, pairs).path);
+  return results.wc_seconds;
+}
+
+// A fresh chatmind::Mind that may use `threads` threads loads the mind.
+void Load(benchmark::State& state, BenchContext& context, std::size_t pairs, std::size_t threads) {
   const BenchMind& mind = MindFor(context, pairs);
+  const std::optional<double> floor = FloorOf(context, pairs);
+  MindOptions options;
+  options.threads = threads;
   double seconds = 0;
   for (auto _ : state) {
-    auto engine = std::make_unique<Engine>(AbsentSettings(context));
+    auto loaded_mind = std::make_unique<Mind>(options);
     bool loaded = false;
-    const double taken = SecondsOf([&] { loaded = engine->LoadMind(mind.path); });
+    const double taken =
+        SecondsOf([&] { loaded = static_cast<bool>(loaded_mind->Load(mind.path)); });
     if (!loaded) {
       Fail(state, context, "the mind did not load");
       return;
@@ -91,15 +105,20 @@ void Load(benchmark::State& state, BenchContext& context, std::size_t pairs) {
     state.SetIterationTime(taken);
     seconds += taken;
   }
-  const double mb_per_s =
-      static_cast<double>(mind.bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
-  state.counters["MB_per_s"] = mb_per_s;
-  context.results.For(pairs).load_mb_per_s = mb_per_s;
+  const double iterations = static_cast<double>(state.iterations());
+  FileRun& run = context.results.For(pairs).loads[threads];
+  run.mb_per_s = static_cast<double>(mind.bytes) * iterations / seconds / 1e6;
+  state.counters["MB_per_s"] = *run.mb_per_s;
+  if (floor) {
+    run.floor_ratio = seconds / iterations / *floor;
+    state.counters["x_wc"] = *run.floor_ratio;
+  }
 }
 
 // A save unloads the mind, so it is loaded again, untimed, before each.
 void Save(benchmark::State& state, BenchContext& context, std::size_t pairs) {
   const BenchMind& mind = MindFor(context, pairs);
+  const std::optional<double> floor = FloorOf(context, pairs);
   const std::string target = context.scratch.Path("saved-" + std::to_string(pairs) + ".mind");
   Engine engine(AbsentSettings(context));
   double seconds = 0;
@@ -114,34 +133,49 @@ void Save(benchmark::State& state, BenchContext& context, std::size_t pairs) {
     state.SetIterationTime(taken);
     seconds += taken;
   }
-  const double mb_per_s = static_cast<double>(std::filesystem::file_size(target)) *
-                          static_cast<double>(state.iterations()) / seconds / 1e6;
+  const double iterations = static_cast<double>(state.iterations());
+  const double mb_per_s =
+      static_cast<double>(std::filesystem::file_size(target)) * iterations / seconds / 1e6;
   std::filesystem::remove(target);
+  SizeResults& results = context.results.For(pairs);
   state.counters["MB_per_s"] = mb_per_s;
-  context.results.For(pairs).save_mb_per_s = mb_per_s;
+  results.save.mb_per_s = mb_per_s;
+  if (floor) {
+    results.save.floor_ratio = seconds / iterations / *floor;
+    state.counters["x_wc"] = *results.save.floor_ratio;
+  }
 }
 
-// The peak resident memory of a process that loaded the mind, less that of
-// a process with an empty engine.
-void PeakMemory(benchmark::State& state, BenchContext& context, std::size_t pairs) {
+// The resident memory of a process that loaded the mind, at its peak and
+// once the load returned, less that of a process with an empty engine.
+void Memory(benchmark::State& state, BenchContext& context, std::size_t pairs) {
   const BenchMind& mind = MindFor(context, pairs);
-  std::optional<std::uint64_t> baseline, peak;
+  std::optional<ProbedMemory> baseline, loaded;
   for (auto _ : state) {
     state.SetIterationTime(SecondsOf([&] {
-      baseline = ProbePeakKiB("");
-      peak = ProbePeakKiB(mind.path);
+      baseline = ProbeMemory("");
+      loaded = ProbeMemory(mind.path);
     }));
   }
-  if (!baseline || !peak) {
+  if (!baseline || !loaded) {
     Fail(state, context, "the memory probe failed");
     return;
   }
-  const double bytes = static_cast<double>(*peak - std::min(*peak, *baseline)) * 1024;
+  const auto above = [](std::uint64_t kib, std::uint64_t base_kib) {
+    return static_cast<double>(kib - std::min(kib, base_kib)) * 1024;
+  };
+  const double peak = above(loaded->peak_kib, baseline->peak_kib);
+  const double resident = above(loaded->resident_kib, baseline->resident_kib);
   SizeResults& results = context.results.For(pairs);
-  results.peak_mib = bytes / (1024 * 1024);
-  results.peak_file_ratio = bytes / static_cast<double>(mind.bytes);
+  const auto file_bytes = static_cast<double>(mind.bytes);
+  results.peak_mib = peak / (1024 * 1024);
+  results.peak_file_ratio = peak / file_bytes;
+  results.resident_mib = resident / (1024 * 1024);
+  results.resident_file_ratio = resident / file_bytes;
   state.counters["peak_MiB"] = *results.peak_mib;
   state.counters["peak_per_file_byte"] = *results.peak_file_ratio;
+  state.counters["resident_MiB"] = *results.resident_mib;
+  state.counters["resident_per_file_byte"] = *results.resident_file_ratio;
 }
 
 }  // namespace
@@ -177,17 +211,21 @@ void RegisterEngineBenchmarks(BenchContext& context) {
       Replies(state, context, n, &SizeResults::reference, reference::ReferenceEngine());
     })->Iterations(1);
   }
-  for (std::size_t pairs : sizes) {
-    Register("load", pairs,
-             [&context](benchmark::State& state, std::size_t n) { Load(state, context, n); });
+  for (const std::size_t threads : kLoadThreads) {
+    for (std::size_t pairs : sizes) {
+      Register("load/threads:" + std::to_string(threads), pairs,
+               [&context, threads](benchmark::State& state, std::size_t n) {
+                 Load(state, context, n, threads);
+               });
+    }
   }
   for (std::size_t pairs : sizes) {
     Register("save", pairs,
              [&context](benchmark::State& state, std::size_t n) { Save(state, context, n); });
   }
   for (std::size_t pairs : sizes) {
-    Register("peak_memory", pairs, [&context](benchmark::State& state, std::size_t n) {
-      PeakMemory(state, context, n);
+    Register("memory", pairs, [&context](benchmark::State& state, std::size_t n) {
+      Memory(state, context, n);
     })->Iterations(1);
   }
 }

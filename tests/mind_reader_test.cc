@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_mind.h"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -150,6 +151,25 @@ TEST(MindReaderTest, PositionsCountFromTheFirstPairRead) {
   mind.Append(Loaded(MindFile({"Привет. Как дела?", "x", "Ок.", "y"})));
   EXPECT_EQ(test::EntryTexts(mind),
             (test::Texts{"a 0.", "b 1.", "c 2.", W("Как дела 3?"), W("Привет 3."), W("Ок 4.")}));
+}
+
+// Minds of some megabytes, so that a load in parts cuts them at many
+// places, at key lines and value lines alike; the quirks bring lines with
+// CR, NUL and empty texts, files without a last line end, and end marks.
+TEST(MindReaderTest, ReadingInPartsReadsTheSame) {
+  const test::MindShape shapes[] = {
+      {60000, 60000, {10, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+      {60000, 60000, {10, 3, 3, 1, 1, 2, 2, 2, 2, 1, 1}, 20},
+      {60000, 60000, {8, 3, 3, 2, 2, 2, 2, 2, 2, 3, 4}, 60},
+  };
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    const std::string content = test::RandomMind(seed).MindFile(shapes[seed % std::size(shapes)]);
+    const std::vector<test::Texts> whole = LoadedLists(ReadMindContent(content, 1));
+    for (const std::size_t threads : {2, 7}) {
+      EXPECT_TRUE(LoadedLists(ReadMindContent(content, threads)) == whole)
+          << "seed " << seed << ", " << threads << " threads";
+    }
+  }
 }
 
 TEST(ReadMindFileTest, ReadsAFile) {

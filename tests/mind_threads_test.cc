@@ -216,5 +216,45 @@ INSTANTIATE_TEST_SUITE_P(Policies, JournalThreadsTest,
                            return std::string();
                          });
 
+// A mind that reads and indexes its files on several threads, while its
+// conversations reply, ends up answering as one that used a single thread.
+TEST(MindThreadsTest, LoadsOnSeveralThreadsWhileRepliesRun) {
+  TempDir dir;
+  const std::string big = dir.Path("big.mind");
+  // Large enough to be read and indexed in parts.
+  test::WriteBytes(big, MindFile("t", 20000));
+  MindOptions options;
+  options.learning = false;
+  options.threads = 4;
+  Mind threaded(options);
+  options.threads = 1;
+  Mind single(options);
+
+  constexpr int kLoads = 3;
+  std::atomic<bool> loading = true;
+  std::vector<std::thread> repliers;
+  for (int t = 0; t < 2; ++t) {
+    repliers.emplace_back([&threaded, &loading, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      Conversation conversation(threaded);
+      while (loading) conversation.Reply(UserLine(random));
+    });
+  }
+  for (int load = 0; load < kLoads; ++load) {
+    ASSERT_TRUE(threaded.Load(big));
+    ASSERT_TRUE(single.Load(big));
+  }
+  loading = false;
+  for (std::thread& replier : repliers) replier.join();
+
+  std::mt19937 random(99);
+  Conversation from_threaded(threaded);
+  Conversation from_single(single);
+  for (int line = 0; line < 300; ++line) {
+    const std::string text = UserLine(random);
+    EXPECT_EQ(from_threaded.Reply(text), from_single.Reply(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace chatmind

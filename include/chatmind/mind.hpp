@@ -28,6 +28,11 @@ struct MindOptions {
   std::vector<std::string> unlearned_words;
   // A pair whose key or reply is longer than this, in bytes, is not learned.
   std::size_t longest_learned_text = std::numeric_limits<std::size_t>::max();
+  // How many threads Load and Save may use to read a mind file and index
+  // it; 0 means one for each processor. They are joined before Load or
+  // Save returns, and what the mind knows is the same however many there
+  // are.
+  std::size_t threads = 0;
 };
 
 // When the journal's records reach the disk.

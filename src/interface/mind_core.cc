@@ -42,9 +42,9 @@ LearningPolicy PolicyOf(const MindOptions& options) {
 }
 
 // Reads the mind file at `file` into `staged`.
-Status ReadStaged(const std::string& file, MindLists& staged) {
+Status ReadStaged(const std::string& file, MindLists& staged, std::size_t threads) {
   ReadStep failed_at = ReadStep::kOpen;
-  if (const std::error_code error = ReadMindFile(file, staged, &failed_at)) {
+  if (const std::error_code error = ReadMindFile(file, staged, &failed_at, threads)) {
     return Status::Error(
         std::string(failed_at == ReadStep::kOpen ? "cannot open " : "cannot read ") + Quoted(file) +
             ": " + error.message(),
@@ -60,7 +60,7 @@ Mind::Core::Core(MindOptions options)
       // A NUL would end the reply in the C interface and in a saved file.
       rules_{[fallback = std::string(LineText(options_.fallback_reply))] { return fallback; },
              PolicyOf(options_)},
-      knowledge_(std::make_unique<Knowledge>()) {}
+      knowledge_(std::make_unique<Knowledge>(options_.threads)) {}
 
 Status Mind::Core::Load(std::string_view path) {
   if (Status checked = CheckPath(path, "load a mind file"); !checked) return checked;
@@ -68,7 +68,7 @@ Status Mind::Core::Load(std::string_view path) {
   const std::lock_guard maintenance(maintenance_);
   try {
     MindLists staged;
-    if (Status read = ReadStaged(file, staged); !read) return read;
+    if (Status read = ReadStaged(file, staged, options_.threads); !read) return read;
     const std::unique_lock lock(knowledge_mutex_);
     knowledge_->Append(std::move(staged));
   } catch (const std::bad_alloc&) {
@@ -98,7 +98,7 @@ Status Mind::Core::Open(std::string_view path, const JournalOptions& options) {
       return opened;
     }
     MindLists staged;
-    if (Status read = ReadStaged(file, staged); !read) return read;
+    if (Status read = ReadStaged(file, staged, options_.threads); !read) return read;
     const std::unique_lock lock(knowledge_mutex_);
     knowledge_->Append(std::move(staged));
     if (!knowledge_->indexed()) knowledge_->Reindex();
@@ -146,8 +146,8 @@ Status Mind::Core::Save(std::string_view path) {
     }
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
-      fresh = std::make_unique<Knowledge>();
-      fresh->Append(ReadMindContent(std::move(bytes)));
+      fresh = std::make_unique<Knowledge>(options_.threads);
+      fresh->Append(ReadMindContent(std::move(bytes), options_.threads));
       if (!fresh->indexed()) throw std::bad_alloc();
       // What conversations learned meanwhile goes over in rounds while they
       // go on, and only the last few pairs while they wait; a bounded

@@ -1,5 +1,7 @@
 #include "mind/brace_rule_search.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -7,13 +9,26 @@
 namespace chatmind {
 
 void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
+  // Each new rule's kind and distinct words, ends_[r] past the words of
+  // rule first + r.
+  std::vector<SentenceKind> kinds;
   std::vector<std::uint32_t> ids;
-  for (; size_ < lists.BraceKeys().size(); ++size_) {
-    ids.clear();
-    const SentenceKind kind = vocabulary.AddWords(lists.BraceKeys()[size_], ids).Kind();
-    SortDistinct(ids);
-    for (const std::uint32_t id : ids) rules_.Add(kind, id, static_cast<std::uint32_t>(size_));
+  std::vector<std::size_t> ends;
+  const std::size_t first = size_;
+  for (std::size_t rule = first; rule < lists.BraceKeys().size(); ++rule) {
+    const std::size_t start = ids.size();
+    kinds.push_back(vocabulary.AddWords(lists.BraceKeys()[rule], ids).Kind());
+    std::sort(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end());
+    ids.erase(std::unique(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end()), ids.end());
+    ends.push_back(ids.size());
   }
+  rules_.Append(1, 1, [&](std::size_t, auto&& add) {
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < kinds.size(); ++r) {
+      for (; at < ends[r]; ++at) add(kinds[r], ids[at], static_cast<std::uint32_t>(first + r));
+    }
+  });
+  size_ = lists.BraceKeys().size();
 }
 
 void BraceRuleSearch::Clear() {

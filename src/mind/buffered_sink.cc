@@ -5,7 +5,7 @@
 namespace chatmind {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = 1 << 20;
 
 }  // namespace
 

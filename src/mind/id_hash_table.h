@@ -28,6 +28,16 @@ class IdHashTable {
     }
   }
 
+  // Asks for the memory that a look-up under `hash` reads first, so that a
+  // look-up soon after need not wait for it.
+  void Prefetch(std::size_t hash) const {
+#if defined(__GNUC__)
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & mask_]);
+#else
+    (void)hash;
+#endif
+  }
+
   // Adds `id` under `hash`; an equal id already present is not looked for.
   void Insert(std::size_t hash, std::uint32_t id);
 

@@ -3,10 +3,16 @@
 #include <new>
 
 #include "mind/mind_writer.h"
+#include "mind/parallel_chunks.h"
 
 namespace chatmind {
+namespace {
 
-Knowledge::Knowledge() = default;
+constexpr std::size_t kPairsWorthAThread = 1 << 12;
+
+}  // namespace
+
+Knowledge::Knowledge(std::size_t threads) : threads_(ThreadCount(threads)) {}
 
 void Knowledge::Append(MindLists&& staged) {
   try {
@@ -109,10 +115,18 @@ void Knowledge::FollowLists() noexcept {
 
 void Knowledge::UpdateIndexes() {
   vocabulary_.Update(lists_);
-  phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
-  sentences_.Update(lists_, vocabulary_);
-  paren_rules_.Update(lists_, vocabulary_);
-  brace_rules_.Update(lists_, vocabulary_);
+  // The phrase lookup needs no words, so it is built beside the rest, when
+  // there are pairs enough to be worth a thread.
+  const std::size_t new_pairs = lists_.PhraseKeys().size() - phrases_.size();
+  RunChunks(2, new_pairs >= kPairsWorthAThread ? threads_ : 1, [this](std::size_t part) {
+    if (part == 0) {
+      phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+      return;
+    }
+    sentences_.Update(lists_, vocabulary_, threads_);
+    paren_rules_.Update(lists_, vocabulary_);
+    brace_rules_.Update(lists_, vocabulary_);
+  });
 }
 
 void Knowledge::ClearIndexes() {

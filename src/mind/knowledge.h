@@ -33,7 +33,9 @@ namespace chatmind {
 // which LearnedPairs guards with locks of its own.
 class Knowledge {
  public:
-  Knowledge();
+  // Indexes with up to `threads` threads (0: one for each processor), all
+  // joined before the method that started them returns.
+  explicit Knowledge(std::size_t threads = 1);
 
   Knowledge(const Knowledge&) = delete;
   Knowledge& operator=(const Knowledge&) = delete;
@@ -125,6 +127,7 @@ class Knowledge {
   ParenRuleSearch paren_rules_;
   BraceRuleSearch brace_rules_;
   bool indexed_ = true;
+  const std::size_t threads_;
 };
 
 }  // namespace chatmind

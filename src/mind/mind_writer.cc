@@ -1,6 +1,8 @@
 #include "mind/mind_writer.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,10 +12,28 @@
 namespace chatmind {
 namespace {
 
+// Whether `element` holds a line feed or 0x1A, eight bytes at a time: a
+// save looks at every byte of the mind.
+bool HoldsUnwritable(std::string_view element) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  std::size_t at = 0;
+  for (; at + 8 <= element.size(); at += 8) {
+    std::uint64_t block;
+    std::memcpy(&block, element.data() + at, 8);
+    if ((zero_byte(block ^ ('\n' * kOnes)) | zero_byte(block ^ (0x1a * kOnes))) != 0) return true;
+  }
+  for (; at < element.size(); ++at) {
+    if (element[at] == '\n' || element[at] == '\x1a') return true;
+  }
+  return false;
+}
+
 // A line feed would split the element's line and 0x1A would end the file
 // at the next load; both become spaces.
 bool WriteElement(ByteSink& sink, std::string_view element) {
-  if (element.find_first_of("\n\x1a") == std::string_view::npos) return sink.Write(element);
+  if (!HoldsUnwritable(element)) return sink.Write(element);
   std::string safe(element);
   for (char& c : safe) {
     if (c == '\n' || c == '\x1a') c = ' ';
@@ -23,8 +43,8 @@ bool WriteElement(ByteSink& sink, std::string_view element) {
 
 bool WriteLine(ByteSink& sink, std::string_view prefix, std::string_view element,
                std::string_view suffix) {
-  return sink.Write(prefix) && WriteElement(sink, element) && sink.Write(suffix) &&
-         sink.Write("\r\n");
+  return (prefix.empty() || sink.Write(prefix)) && WriteElement(sink, element) &&
+         (suffix.empty() || sink.Write(suffix)) && sink.Write("\r\n");
 }
 
 // A list as a save sees it: its own elements, then `part` of each extra

@@ -23,19 +23,20 @@ void ParenRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
   }
   // Anchors are chosen once every new rule is counted, so that they are as
   // rare as this load can tell.
-  for (std::size_t rule = first; rule < size(); ++rule) {
-    const auto begin = words_.begin() + word_starts_[rule];
-    const auto end = words_.begin() + word_starts_[rule + 1];
-    const SentenceKind kind = kinds[rule - first];
-    const auto number = static_cast<std::uint32_t>(rule);
-    if (begin == end) {
-      wordless_[SentenceKindIndex(kind)].push_back(number);
-      continue;
+  const auto anchor_of = [this](std::size_t rule) {
+    return std::min_element(
+        words_.begin() + word_starts_[rule], words_.begin() + word_starts_[rule + 1],
+        [this](std::uint32_t a, std::uint32_t b) { return rules_holding_[a] < rules_holding_[b]; });
+  };
+  anchored_.Append(1, 1, [&](std::size_t, auto&& add) {
+    for (std::size_t rule = first; rule < size(); ++rule) {
+      if (word_starts_[rule] == word_starts_[rule + 1]) continue;
+      add(kinds[rule - first], *anchor_of(rule), static_cast<std::uint32_t>(rule));
     }
-    const auto anchor = std::min_element(begin, end, [this](std::uint32_t a, std::uint32_t b) {
-      return rules_holding_[a] < rules_holding_[b];
-    });
-    anchored_.Add(kind, *anchor, number);
+  });
+  for (std::size_t rule = first; rule < size(); ++rule) {
+    if (word_starts_[rule] != word_starts_[rule + 1]) continue;
+    wordless_[SentenceKindIndex(kinds[rule - first])].push_back(static_cast<std::uint32_t>(rule));
   }
 }
 

@@ -1,8 +1,9 @@
 #include "mind/phrase_lookup.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
 
+#include "text/byte_hash.h"
 #include "text/release.h"
 
 namespace chatmind {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t kNone = IdHashTable::kNone;
 
-std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::size_t HashOf(std::string_view text) { return static_cast<std::size_t>(HashBytes(text)); }
 
 std::size_t PairHash(std::size_t key_hash, std::string_view reply) {
   constexpr std::size_t kGoldenRatio = static_cast<std::size_t>(0x9e3779b97f4a7c15u);
@@ -22,8 +23,23 @@ std::size_t PairHash(std::size_t key_hash, std::string_view reply) {
 void PhraseLookup::Update(const TextList& keys, const TextList& replies) {
   const std::size_t count = std::min(keys.size(), replies.size());
   Reserve(count);
-  for (std::size_t position = size(); position < count; ++position) {
-    Add(keys, replies, static_cast<std::uint32_t>(position));
+  // The slots of each pair are fetched a few pairs ahead: the tables are
+  // far larger than a cache, and each pair would wait for memory twice.
+  constexpr std::size_t kAhead = 8;
+  std::array<Hashes, kAhead> ahead;
+  const std::size_t first = size();
+  for (std::size_t position = first; position < count + kAhead; ++position) {
+    if (position >= first + kAhead) {
+      const std::size_t added = position - kAhead;
+      Add(keys, replies, static_cast<std::uint32_t>(added), ahead[added % kAhead]);
+    }
+    if (position < count) {
+      Hashes& hashes = ahead[position % kAhead];
+      hashes.key = HashOf(keys[position]);
+      hashes.pair = PairHash(hashes.key, replies[position]);
+      first_of_key_.Prefetch(hashes.key);
+      pairs_.Prefetch(hashes.pair);
+    }
   }
 }
 
@@ -68,22 +84,24 @@ void PhraseLookup::Clear() {
   ReleaseMemory(last_);
 }
 
-void PhraseLookup::Add(const TextList& keys, const TextList& replies, std::uint32_t position) {
+void PhraseLookup::Add(const TextList& keys, const TextList& replies, std::uint32_t position,
+                       const Hashes& hashes) {
   const std::string_view key = keys[position];
   const std::string_view reply = replies[position];
-  const std::size_t key_hash = HashOf(key);
   const std::uint32_t first =
-      first_of_key_.Find(key_hash, [&](std::uint32_t id) { return keys[id] == key; });
+      first_of_key_.Find(hashes.key, [&](std::uint32_t id) { return keys[id] == key; });
   next_.push_back(kNone);
   last_.push_back(position);
   if (first == kNone) {
-    first_of_key_.Insert(key_hash, position);
+    first_of_key_.Insert(hashes.key, position);
   } else {
     next_[last_[first]] = position;
     last_[first] = position;
   }
-  if (FindPair(keys, replies, key_hash, key, reply) == kNone) {
-    pairs_.Insert(PairHash(key_hash, reply), position);
+  if (pairs_.Find(hashes.pair, [&](std::uint32_t id) {
+        return keys[id] == key && replies[id] == reply;
+      }) == kNone) {
+    pairs_.Insert(hashes.pair, position);
   }
 }
 

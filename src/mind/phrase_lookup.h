@@ -42,7 +42,13 @@ class PhraseLookup {
   void Clear();
 
  private:
-  void Add(const TextList& keys, const TextList& replies, std::uint32_t position);
+  struct Hashes {
+    std::size_t key;
+    std::size_t pair;
+  };
+
+  void Add(const TextList& keys, const TextList& replies, std::uint32_t position,
+           const Hashes& hashes);
   std::uint32_t FindPair(const TextList& keys, const TextList& replies, std::size_t key_hash,
                          std::string_view key, std::string_view reply) const;
 

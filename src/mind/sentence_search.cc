@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "mind/parallel_chunks.h"
 #include "mind/posting_search.h"
+#include "mind/word_table.h"
 #include "text/index_entry.h"
 #include "text/release.h"
 #include "text/words.h"
@@ -17,7 +19,7 @@ namespace chatmind {
 namespace {
 
 // The (position, entry) pairs of the index entries at one position.
-using EntriesOfPosition = std::span<const std::pair<std::size_t, std::uint32_t>>;
+using EntriesOfPosition = std::span<const std::uint32_t>;
 
 // A distinct significant word of a sentence and how often it stands there.
 struct SharedWord {
@@ -39,45 +41,134 @@ struct WordKeyHash {
   }
 };
 
+// Entries that one thread indexes at least, so that threads are worth
+// their start.
+constexpr std::size_t kEntriesPerPart = 1 << 12;
+
+// The words that tell a sentence's kind, by their text: the parts that
+// number words themselves cannot ask the vocabulary, which the first part
+// adds to meanwhile.
+class KindWords {
+ public:
+  explicit KindWords(const Vocabulary& vocabulary) {
+    for (std::uint32_t id = 0; id < vocabulary.size(); ++id) {
+      if (!vocabulary.IsQuestionWord(id) && !vocabulary.IsNegation(id)) continue;
+      words_.Add(vocabulary.Word(id));
+      question_.push_back(vocabulary.IsQuestionWord(id));
+      negation_.push_back(vocabulary.IsNegation(id));
+    }
+  }
+
+  // What `word` tells of a kind: bit 0 a question word, bit 1 the negation.
+  std::uint8_t Marks(std::string_view word) const {
+    const std::uint32_t id = words_.Find(word);
+    if (id == WordTable::kNone) return 0;
+    return static_cast<std::uint8_t>((question_[id] ? 1 : 0) | (negation_[id] ? 2 : 0));
+  }
+
+ private:
+  WordTable words_;
+  std::vector<bool> question_;
+  std::vector<bool> negation_;
+};
+
+// The words of the entries of one part of a batch: ids[ends[i - 1],
+// ends[i]) are those of its entry i, distinct.
+struct PartWords {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::size_t> ends;
+  // In parts after the first: the words met, numbered in the order met,
+  // what each tells of a kind (KindWords::Marks), and then the mind's id of
+  // each.
+  WordTable met;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::uint32_t> mind_ids;
+};
+
 }  // namespace
 
-void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
+void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std::size_t threads) {
   const std::vector<IndexEntry>& entries = lists.SentenceIndex();
-  const std::size_t sorted = by_position_.size();
-  kinds_.reserve(entries.size());
-  by_position_.reserve(entries.size());
-  for (std::size_t entry = size(); entry < entries.size(); ++entry) {
-    Add(static_cast<std::uint32_t>(entry), entries[entry], vocabulary);
+  const std::size_t first = size();
+  const std::size_t count = entries.size() - first;
+  if (count == 0) return;
+  const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / kEntriesPerPart));
+  const auto entry_begin = [&](std::size_t part) { return first + ChunkBegin(part, parts, count); };
+  std::vector<PartWords> words(parts);
+  kinds_.resize(entries.size());
+
+  // The kind and distinct words of each entry, by id, while its sentence
+  // is at hand. The first part gives the mind's own ids; each other part
+  // numbers the words it meets itself, since ids follow the order in which
+  // words are first met.
+  // The room is made here, not in the threads, and for as many words as the
+  // sentences can hold, so that no memory is left behind in the heaps of
+  // threads once the words go.
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t most_words = 0;
+    for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
+      // A word is followed by a separator.
+      most_words += entries[entry].sentence.size() / 2;
+    }
+    words[part].ids.reserve(most_words);
+    words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
   }
-  const auto middle = by_position_.begin() + static_cast<std::ptrdiff_t>(sorted);
-  std::sort(middle, by_position_.end());
-  std::inplace_merge(by_position_.begin(), middle, by_position_.end());
+  const KindWords kind_words(vocabulary);
+  RunChunks(parts, threads, [&](std::size_t part) {
+    PartWords& own = words[part];
+    const std::size_t end = entry_begin(part + 1);
+    for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
+      const std::string_view sentence = entries[entry].sentence;
+      const std::size_t start = own.ids.size();
+      SentenceKindFinder finder(sentence);
+      WordScanner scanner(sentence);
+      std::string_view word;
+      while (scanner.Next(word)) {
+        if (part == 0) {
+          own.ids.push_back(vocabulary.Add(word));
+          vocabulary.Classify(own.ids.back(), finder);
+          continue;
+        }
+        const std::uint32_t id = own.met.Add(word);
+        if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
+        if (own.marks[id] & 1) finder.SawQuestionWord();
+        if (own.marks[id] & 2) finder.SawNegation();
+        own.ids.push_back(id);
+      }
+      // The entry's words are those of its sentence and its position word.
+      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      kinds_[entry] = finder.Kind();
+      own.ids.resize(start + SortDistinct(own.ids.data() + start, own.ids.data() + own.ids.size()));
+      own.ends.push_back(own.ids.size());
+    }
+  });
+  for (std::size_t part = 1; part < parts; ++part) {
+    std::vector<std::uint32_t>& ids = words[part].mind_ids;
+    const WordTable& met = words[part].met;
+    ids.reserve(met.size());
+    for (std::uint32_t id = 0; id < met.size(); ++id) ids.push_back(vocabulary.Add(met.Word(id)));
+  }
+
+  postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
+    const PartWords& own = words[part];
+    std::size_t at = 0;
+    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
+         ++entry, ++i) {
+      const SentenceKind kind = kinds_[entry];
+      const auto number = static_cast<std::uint32_t>(entry);
+      for (; at < own.ends[i]; ++at) {
+        add(kind, part == 0 ? own.ids[at] : own.mind_ids[own.ids[at]], number);
+      }
+    }
+  });
+
+  positions_.Build(entries);
 }
 
 void SentenceSearch::Clear() {
   ReleaseMemory(kinds_);
   postings_.Clear();
-  ReleaseMemory(by_position_);
-}
-
-void SentenceSearch::Add(std::uint32_t number, const IndexEntry& entry, Vocabulary& vocabulary) {
-  // The entry's words are those of its sentence and its position word.
-  ids_.clear();
-  SentenceKindFinder finder = vocabulary.AddWords(entry.sentence, ids_);
-  if (vocabulary.IsQuestionPosition(entry.position)) finder.SawQuestionWord();
-  const SentenceKind kind = finder.Kind();
-  SortDistinct(ids_);
-  for (const std::uint32_t id : ids_) postings_.Add(kind, id, number);
-  by_position_.emplace_back(entry.position, number);
-  kinds_.push_back(kind);
-}
-
-std::span<const std::pair<std::size_t, std::uint32_t>> SentenceSearch::EntriesAt(
-    std::size_t position) const {
-  const auto [first, last] = std::equal_range(
-      by_position_.begin(), by_position_.end(), std::pair<std::size_t, std::uint32_t>(position, 0),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  return {first, last};
+  positions_.Clear();
 }
 
 std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
@@ -95,7 +186,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);
-    const EntriesOfPosition at_position = position ? EntriesAt(*position) : EntriesOfPosition();
+    const EntriesOfPosition at_position =
+        position ? positions_.EntriesAt(*position) : EntriesOfPosition();
     if (at_position.empty()) position.reset();
     // A word that is neither known nor the number of an entry is in no entry.
     if (id == Vocabulary::kNone && !position) continue;
@@ -113,8 +205,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   std::vector<std::vector<std::uint32_t>> numbered(shared.size());
   std::vector<PostingCursor> cursors;
   for (std::size_t i = 0; i < shared.size(); ++i) {
-    for (const auto& at : shared[i].at_position) {
-      if (kinds_[at.second] == kind) numbered[i].push_back(at.second);
+    for (const std::uint32_t entry : shared[i].at_position) {
+      if (kinds_[entry] == kind) numbered[i].push_back(entry);
     }
     const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
     if (plain.empty() && numbered[i].empty()) continue;

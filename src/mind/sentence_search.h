@@ -11,6 +11,7 @@
 
 #include "mind/match_trace.h"
 #include "mind/mind_lists.h"
+#include "mind/position_index.h"
 #include "mind/posting_lists.h"
 #include "mind/vocabulary.h"
 
@@ -24,8 +25,9 @@ namespace chatmind {
 class SentenceSearch {
  public:
   // Indexes the entries of SentenceIndex from number size() on, classifying
-  // them with `vocabulary`.
-  void Update(const MindLists& lists, Vocabulary& vocabulary);
+  // them with `vocabulary`, on up to `threads` threads. Throws
+  // std::bad_alloc when memory runs out; the search must then be cleared.
+  void Update(const MindLists& lists, Vocabulary& vocabulary, std::size_t threads);
 
   // An index entry answers `sentence` when both are of the same
   // SentenceKind and at least two of the sentence's significant words
@@ -44,18 +46,10 @@ class SentenceSearch {
   void Clear();
 
  private:
-  void Add(std::uint32_t number, const IndexEntry& entry, Vocabulary& vocabulary);
-
-  // The (position, entry) pairs of by_position_ whose position is `position`.
-  std::span<const std::pair<std::size_t, std::uint32_t>> EntriesAt(std::size_t position) const;
-
   // The kind of each entry.
   std::vector<SentenceKind> kinds_;
   PostingLists postings_;
-  // (position word value, entry), ordered.
-  std::vector<std::pair<std::size_t, std::uint32_t>> by_position_;
-  // Reused between entries.
-  std::vector<std::uint32_t> ids_;
+  PositionIndex positions_;
 };
 
 }  // namespace chatmind

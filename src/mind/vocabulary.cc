@@ -8,8 +8,24 @@
 namespace chatmind {
 
 void SortDistinct(std::vector<std::uint32_t>& ids) {
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  ids.resize(SortDistinct(ids.data(), ids.data() + ids.size()));
+}
+
+std::size_t SortDistinct(std::uint32_t* begin, std::uint32_t* end) {
+  constexpr std::ptrdiff_t kFew = 16;
+  // An empty vector's data may be null, past which nothing may point.
+  if (begin == end) return 0;
+  if (end - begin > kFew) {
+    std::sort(begin, end);
+  } else {
+    for (std::uint32_t* at = begin + 1; at < end; ++at) {
+      const std::uint32_t id = *at;
+      std::uint32_t* to = at;
+      for (; to > begin && *(to - 1) > id; --to) *to = *(to - 1);
+      *to = id;
+    }
+  }
+  return static_cast<std::size_t>(std::unique(begin, end) - begin);
 }
 
 bool Vocabulary::Update(const MindLists& lists) {
@@ -29,8 +45,6 @@ bool Vocabulary::Update(const MindLists& lists) {
   }
   return kinds_changed;
 }
-
-std::uint32_t Vocabulary::Add(std::string_view word) { return words_.Add(word); }
 
 SentenceKindFinder Vocabulary::AddWords(std::string_view text, std::vector<std::uint32_t>& ids) {
   return Scan(text, ids, [this](std::string_view word) { return Add(word); });

@@ -16,6 +16,10 @@ namespace chatmind {
 // Sorts `ids` and drops repeated ones: a word counts once per entry or rule.
 void SortDistinct(std::vector<std::uint32_t>& ids);
 
+// Sorts the ids [begin, end) and moves the distinct ones to the front;
+// returns how many they are. Quick for the few words of a sentence.
+std::size_t SortDistinct(std::uint32_t* begin, std::uint32_t* end);
+
 // The words the indexes know, by id, and what the mind's question and
 // ignored word lists make of them. Every question and ignored word is
 // known, so a word that is not is neither.
@@ -29,8 +33,10 @@ class Vocabulary {
   // number that a position word can spell.
   bool Update(const MindLists& lists);
 
-  std::uint32_t Add(std::string_view word);
+  std::uint32_t Add(std::string_view word) { return words_.Add(word); }
   std::uint32_t Find(std::string_view word) const { return words_.Find(word); }
+  // The number of words known; their ids are those below it.
+  std::uint32_t size() const { return static_cast<std::uint32_t>(words_.size()); }
   // The word whose id is `id`, which must have been given by Add.
   std::string_view Word(std::uint32_t id) const { return words_.Word(id); }
 
@@ -39,7 +45,8 @@ class Vocabulary {
   bool IsNegation(std::uint32_t id) const { return id != kNone && id == negation_; }
   // True when the decimal text of `position` is a question word.
   bool IsQuestionPosition(std::size_t position) const {
-    return question_positions_.contains(position);
+    // Asked for every index entry at load: an empty set is not hashed into.
+    return !question_positions_.empty() && question_positions_.contains(position);
   }
 
   // Appends the ids of the words of `text`, adding new words, and returns

@@ -1,7 +1,6 @@
 #include "mind/word_table.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "text/release.h"
 
@@ -12,22 +11,13 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 }  // namespace
 
-std::uint32_t WordTable::Add(std::string_view word) {
-  const std::size_t hash = std::hash<std::string_view>{}(word);
-  const std::uint32_t found =
-      table_.Find(hash, [&](std::uint32_t id) { return words_[id] == word; });
-  if (found != kNone) return found;
+std::uint32_t WordTable::Insert(std::string_view word, std::size_t hash) {
   const auto id = static_cast<std::uint32_t>(words_.size());
   // Room first, so that running out of memory leaves the table as it was.
   table_.Reserve(words_.size() + 1);
   words_.push_back(Keep(word));
   table_.Insert(hash, id);
   return id;
-}
-
-std::uint32_t WordTable::Find(std::string_view word) const {
-  const std::size_t hash = std::hash<std::string_view>{}(word);
-  return table_.Find(hash, [&](std::uint32_t id) { return words_[id] == word; });
 }
 
 void WordTable::Clear() {

@@ -1,6 +1,7 @@
 #ifndef CHATMIND_MIND_WORD_TABLE_H_
 #define CHATMIND_MIND_WORD_TABLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "mind/id_hash_table.h"
+#include "text/byte_hash.h"
 
 namespace chatmind {
 
@@ -17,11 +19,24 @@ class WordTable {
  public:
   static constexpr std::uint32_t kNone = IdHashTable::kNone;
 
-  // Returns the id of `word`, adding it when it is new.
-  std::uint32_t Add(std::string_view word);
+  // The hash that the table files `word` under.
+  static std::size_t Hash(std::string_view word) {
+    return static_cast<std::size_t>(HashBytes(word));
+  }
+
+  // Returns the id of `word`, adding it when it is new. `hash` must be
+  // Hash(word).
+  std::uint32_t Add(std::string_view word, std::size_t hash) {
+    const std::uint32_t found = Find(word, hash);
+    return found != kNone ? found : Insert(word, hash);
+  }
+  std::uint32_t Add(std::string_view word) { return Add(word, Hash(word)); }
 
   // Returns the id of `word`, or kNone when it was never added.
-  std::uint32_t Find(std::string_view word) const;
+  std::uint32_t Find(std::string_view word, std::size_t hash) const {
+    return table_.Find(hash, [&](std::uint32_t id) { return words_[id] == word; });
+  }
+  std::uint32_t Find(std::string_view word) const { return Find(word, Hash(word)); }
 
   // The word whose id is `id`, which must have been given by Add.
   std::string_view Word(std::uint32_t id) const { return words_[id]; }
@@ -31,6 +46,8 @@ class WordTable {
   void Clear();
 
  private:
+  // Adds `word`, which is not held, under `hash`.
+  std::uint32_t Insert(std::string_view word, std::size_t hash);
   std::string_view Keep(std::string_view word);
 
   IdHashTable table_;

@@ -2,14 +2,16 @@
 #define CHATMIND_TEXT_SENTENCE_KIND_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace chatmind {
 
 // What a sentence is, for the strategies that compare sentences by words:
 // only sentences of equal kind are compared. A negated kind is the plain
-// kind with its sign turned.
-enum class SentenceKind : int {
+// kind with its sign turned. One byte: an index keeps the kind of each of
+// millions of entries.
+enum class SentenceKind : std::int8_t {
   kStatement = 1,                 // the text does not end in '?'
   kQuestion = 2,                  // ends in '?', holds no question word
   kQuestionWithQuestionWord = 3,  // ends in '?', holds a question word

@@ -1,0 +1,35 @@
+#include "mind/position_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace chatmind {
+namespace {
+
+std::vector<std::uint32_t> At(const PositionIndex& index, std::size_t position) {
+  const auto entries = index.EntriesAt(position);
+  return {entries.begin(), entries.end()};
+}
+
+// Positions up to twice the number of entries are looked up directly, the
+// others by search; both give the entries in order, and nothing where none
+// is.
+TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
+  PositionIndex index;
+  index.Build({{"a.", 5}, {"b.", 1}, {"c.", 100}, {"d.", 5}, {"e.", SIZE_MAX}, {"f.", 100}});
+  const struct {
+    std::size_t position;
+    std::vector<std::uint32_t> entries;
+  } cases[] = {
+      {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {SIZE_MAX, {4}},
+      {0, {}},  {6, {}},     {12, {}},      {SIZE_MAX - 1, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(At(index, c.position), c.entries) << c.position;
+  index.Build({});
+  EXPECT_TRUE(At(index, 5).empty());
+}
+
+}  // namespace
+}  // namespace chatmind
