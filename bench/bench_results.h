@@ -29,8 +29,9 @@ struct SizeResults {
   // Of 1,000 conversations of one mind, by number of threads.
   std::map<std::size_t, double> replies_per_s;
   std::optional<ConversationMemory> idle_conversations;
-  // By mind: "plain", or "journal" (saved to its own file, which starts
-  // the journal afresh).
+  // By mind: "plain", "journal" (saved to its own file, which starts the
+  // journal afresh), or "stand-in" (plain, with threads that spin instead
+  // of replying).
   std::map<std::string, SaveLatencyRun> during_save;
   // One conversation over a mind with a journal, by sync policy.
   std::map<std::string, ReplyRun> journaled;

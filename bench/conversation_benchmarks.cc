@@ -77,11 +77,28 @@ std::size_t ThreadsReplyingDuringSave() {
 }
 
 // Plain: saves to another file, after which the mind goes on as loaded from
-// it. Journaled: the mind is opened from its own file with a journal
-// (grouped sync, as a server keeps it) and saved to that file, which starts
-// the journal afresh.
+// it. Journal: the mind is opened from its own file with a journal (grouped
+// sync, as a server keeps it) and saved to that file, which starts the
+// journal afresh. Stand-in: plain saves while the threads spin instead of
+// replying, which shows what the machine itself holds a thread up by while
+// a save writes and touches memory.
+enum class SaveRun { kPlain, kJournal, kStandIn };
+
+const char* NameOf(SaveRun kind) {
+  switch (kind) {
+    case SaveRun::kPlain:
+      return "plain";
+    case SaveRun::kJournal:
+      return "journal";
+    case SaveRun::kStandIn:
+      return "stand-in";
+  }
+  return "";
+}
+
 void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs,
-                       bool journaled) {
+                       SaveRun kind) {
+  const bool journaled = kind == SaveRun::kJournal;
   const BenchMind& mind = MindFor(context, pairs);
   const std::string target = context.scratch.Path("during-save-" + std::to_string(pairs) + ".mind");
   SizeResults& results = context.results.For(pairs);
@@ -102,9 +119,10 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
     }
     SaveLatencyRun run;
     try {
-      const Status saved =
-          MeasureRepliesDuringSaves(fresh, mind.lines, ThreadsReplyingDuringSave(),
-                                    kBusyConversations, target, kSavesWhileReplying, run);
+      const Status saved = MeasureRepliesDuringSaves(
+          fresh, mind.lines, ThreadsReplyingDuringSave(), kBusyConversations, target,
+          kSavesWhileReplying, run,
+          kind == SaveRun::kStandIn ? Answering::kStandIn : Answering::kReplies);
       if (!saved) {
         Fail(state, context, saved.message().c_str());
         return;
@@ -114,11 +132,11 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
       return;
     }
     state.SetIterationTime(std::accumulate(run.save_seconds.begin(), run.save_seconds.end(), 0.0));
-    results.during_save[journaled ? "journal" : "plain"] = std::move(run);
+    results.during_save[NameOf(kind)] = std::move(run);
   }
   std::filesystem::remove(target);
   std::filesystem::remove(target + ".journal");
-  const SaveLatencyRun& run = results.during_save[journaled ? "journal" : "plain"];
+  const SaveLatencyRun& run = results.during_save[NameOf(kind)];
   state.counters["save_s"] = Percentile(run.save_seconds, 0.5);
   state.counters["during_p50_us"] = Percentile(run.during_micros, 0.5);
   state.counters["during_p99_us"] = Percentile(run.during_micros, 0.99);
@@ -169,10 +187,10 @@ void RegisterConversationBenchmarks(BenchContext& context) {
   // any wait.
   const std::size_t largest =
       *std::max_element(context.options.sizes.begin(), context.options.sizes.end());
-  for (const bool journaled : {false, true}) {
-    Register(journaled ? "reply_during_save/journal" : "reply_during_save", largest,
-             [&context, journaled](benchmark::State& state, std::size_t n) {
-               RepliesDuringSave(state, context, n, journaled);
+  for (const SaveRun kind : {SaveRun::kPlain, SaveRun::kJournal, SaveRun::kStandIn}) {
+    Register(std::string("reply_during_save/") + NameOf(kind), largest,
+             [&context, kind](benchmark::State& state, std::size_t n) {
+               RepliesDuringSave(state, context, n, kind);
              })
         ->Iterations(1);
   }

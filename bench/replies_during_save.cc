@@ -32,6 +32,9 @@ long Preemptions() {
 #endif
 }
 
+// About a reply's time at the median, on the largest mind.
+constexpr std::chrono::microseconds kStandInReply{4};
+
 struct Span {
   Clock::time_point start, end;
   bool preempted = false;
@@ -44,7 +47,8 @@ struct Span {
 
 Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines,
                                  std::size_t threads, std::size_t conversations,
-                                 const std::string& path, std::size_t saves, SaveLatencyRun& run) {
+                                 const std::string& path, std::size_t saves, SaveLatencyRun& run,
+                                 Answering answer_with) {
   std::vector<Conversation> open = OpenConversations(mind, conversations);
   std::vector<std::vector<Span>> replies(threads);
   std::vector<std::exception_ptr> errors(threads);
@@ -60,7 +64,12 @@ Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines
         const auto answer = [&] {
           const long preemptions = Preemptions();
           Span span{Clock::now(), {}};
-          benchmark::DoNotOptimize(share.ReplyNext());
+          if (answer_with == Answering::kReplies) {
+            benchmark::DoNotOptimize(share.ReplyNext());
+          } else {
+            while (Clock::now() - span.start < kStandInReply) {
+            }
+          }
           span.end = Clock::now();
           span.preempted = Preemptions() != preemptions;
           spans.push_back(span);

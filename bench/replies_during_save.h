@@ -29,10 +29,14 @@ struct SaveLatencyRun {
 // `mind` to `path` `saves` times. After each save it waits as long as the
 // save took, so that the replies between saves show the latency without
 // one. Returns the first failed save's status, and rethrows what a reply
-// threw.
+// threw. With Answering::kStandIn the threads do not reply but spin for about
+// as long as a reply takes: what then holds them up is the machine's doing,
+// not the engine's.
+enum class Answering { kReplies, kStandIn };
 Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines,
                                  std::size_t threads, std::size_t conversations,
-                                 const std::string& path, std::size_t saves, SaveLatencyRun& run);
+                                 const std::string& path, std::size_t saves, SaveLatencyRun& run,
+                                 Answering answer_with = Answering::kReplies);
 
 }  // namespace chatmind::bench
 
