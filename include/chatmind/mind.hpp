@@ -31,7 +31,8 @@ struct MindOptions {
   // How many threads Load and Save may use to read a mind file and index
   // it; 0 means one for each processor. They are joined before Load or
   // Save returns, and what the mind knows is the same however many there
-  // are.
+  // are. Save, which replies do not wait for, uses one fewer where it can,
+  // so that they keep a processor.
   std::size_t threads = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "interface/mind_core.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <shared_mutex>
@@ -10,6 +11,7 @@
 #include "mind/knowledge_file.h"
 #include "mind/mind_file.h"
 #include "mind/mind_reader.h"
+#include "mind/parallel_chunks.h"
 
 namespace chatmind {
 namespace {
@@ -146,8 +148,10 @@ Status Mind::Core::Save(std::string_view path) {
     }
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
-      fresh = std::make_unique<Knowledge>(options_.threads);
-      fresh->Append(ReadMindContent(std::move(bytes), options_.threads));
+      // Replies go on meanwhile: the rebuild leaves them a processor.
+      const std::size_t threads = std::max<std::size_t>(1, ThreadCount(options_.threads) - 1);
+      fresh = std::make_unique<Knowledge>(threads);
+      fresh->Append(ReadMindContent(std::move(bytes), threads));
       if (!fresh->indexed()) throw std::bad_alloc();
       // What conversations learned meanwhile goes over in rounds while they
       // go on, and only the last few pairs while they wait; a bounded
@@ -166,6 +170,7 @@ Status Mind::Core::Save(std::string_view path) {
       // The carried pairs are in the journal already; what is learned from
       // now on goes there from the fresh knowledge.
       fresh->SetPairLog(journal_.get());
+      fresh->SetThreads(options_.threads);
       std::swap(knowledge_, fresh);
     } catch (const std::bad_alloc&) {
       return OutOfMemory("saved " + Quoted(file) +

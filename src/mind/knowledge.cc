@@ -14,6 +14,8 @@ constexpr std::size_t kPairsWorthAThread = 1 << 12;
 
 Knowledge::Knowledge(std::size_t threads) : threads_(ThreadCount(threads)) {}
 
+void Knowledge::SetThreads(std::size_t threads) { threads_ = ThreadCount(threads); }
+
 void Knowledge::Append(MindLists&& staged) {
   try {
     MoveLearnedIntoLists();

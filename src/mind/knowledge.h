@@ -61,6 +61,10 @@ class Knowledge {
   // Forgets everything.
   void Clear();
 
+  // Indexes from now on with up to `threads` threads (0: one for each
+  // processor).
+  void SetThreads(std::size_t threads);
+
   // Every pair learned from now on is written down in `log` before Learn
   // returns (none: not written down).
   void SetPairLog(PairLog* log) { learned_.SetLog(log); }
@@ -127,7 +131,7 @@ class Knowledge {
   ParenRuleSearch paren_rules_;
   BraceRuleSearch brace_rules_;
   bool indexed_ = true;
-  const std::size_t threads_;
+  std::size_t threads_;
 };
 
 }  // namespace chatmind
