@@ -38,14 +38,6 @@ static void Open(struct Library* library, const char* path) {
 }
 
 #ifndef CHATMIND_SKIP_OUT_OF_MEMORY
-static size_t AddressSpaceInUse(void) {
-  unsigned long pages = 0;
-  FILE* statm = fopen("/proc/self/statm", "r");
-  if (!statm || fscanf(statm, "%lu", &pages) != 1) exit(1);
-  fclose(statm);
-  return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
-}
-
 /* With the address space capped, a huge line and a huge mind file cannot be
  * handled: the functions must say so and leave the knowledge as it was. */
 static void OutOfMemory(const struct Functions* functions) {

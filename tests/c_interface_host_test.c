@@ -16,16 +16,9 @@
 #endif
 
 #include "chatmind/chatmind_c.h"
+#include "support/c_checks.h"
 
-static int failures = 0;
-
-#define CHECK(condition)                                                            \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
+int failures = 0;
 
 /* Checks that `call`, made with &error, fails with `expected_status` and a
  * message that starts with `expected_message`. */
@@ -335,14 +328,6 @@ static void Failures(void) {
 }
 
 #ifndef CHATMIND_SKIP_OUT_OF_MEMORY
-static size_t AddressSpaceInUse(void) {
-  unsigned long pages = 0;
-  FILE* statm = fopen("/proc/self/statm", "r");
-  if (!statm || fscanf(statm, "%lu", &pages) != 1) exit(1);
-  fclose(statm);
-  return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
-}
-
 /* With the address space capped, a huge line cannot be answered, in either
  * encoding: the reply says so, and the conversation and the mind go on. */
 static void OutOfMemory(void) {

@@ -21,8 +21,6 @@ namespace {
 constexpr std::size_t kPairsCarriedInTheLock = 256;
 constexpr int kMostRoundsOutsideTheLock = 8;
 
-std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
-
 Status OutOfMemory(std::string_view doing) {
   return Status::Error(std::string(doing) + ": out of memory",
                        std::make_error_code(std::errc::not_enough_memory));

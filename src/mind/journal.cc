@@ -4,13 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "mind/mind_file.h"
+
 namespace chatmind {
 namespace {
 
 // Records are copied from one file to another in pieces of this size.
 constexpr std::size_t kCopyPiece = 1 << 20;
-
-std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
 
 Status OpenError(const std::string& path, std::error_code error) {
   std::string why = error.message();

@@ -31,6 +31,9 @@ class StringSink : public ByteSink {
   std::string bytes_;
 };
 
+// `path` as messages show it, between single quotes.
+inline std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
+
 // Where reading a file failed.
 enum class ReadStep { kOpen, kRead };
 

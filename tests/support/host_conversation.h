@@ -1,4 +1,4 @@
-/* What the C hosts share: checks, files, and one conversation through the
+/* What the hosts of the three functions share: files, and one conversation through the
  * three exported functions whose replies and saved bytes are known. */
 #ifndef CHATMIND_TESTS_SUPPORT_HOST_CONVERSATION_H_
 #define CHATMIND_TESTS_SUPPORT_HOST_CONVERSATION_H_
@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "chatmind/chatmind.h"
+#include "support/c_checks.h"
 
 #define NOT_UNDERSTOOD "\xCD\xE5 \xEF\xEE\xED\xFF\xEB."
 
@@ -15,16 +16,6 @@
   "Again.\r\nHi!\r\nHello.\r\nTell me more.\r\nHello.\r\nHi!\r\n" NOT_UNDERSTOOD \
   "\r\nx?\r\nTell me more.\r\nHi!\r\nHi!\r\nHello.\r\n" NOT_UNDERSTOOD           \
   "\r\nHi!\r\n <ESCAPE>\r\nTell me more.\r\n"
-
-extern int failures;
-
-#define CHECK(condition)                                                            \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                                   \
-    }                                                                               \
-  } while (0)
 
 /* The function types come from the header's declarations, which proves that
  * it compiles as C and matches what the host calls. */
