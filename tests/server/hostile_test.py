@@ -105,10 +105,11 @@ class HostileTest(ServerTest):
         self.assertRegex(headers.get("content-type", ""), r"^application/json\b", body[:300])
         self.assertIn((status, json.loads(body)["error"]["code"]), allowed, body[:300])
 
-    def post(self, body, extra_headers=b""):
+    def post(self, body):
+        """A request that sends `body` to the test's conversation."""
         return (f"POST {self.messages} HTTP/1.1\r\nHost: test\r\n"
-                f"Content-Type: application/json\r\nContent-Length: {len(body)}\r\n".encode()
-                + extra_headers + b"Connection: close\r\n\r\n" + body)
+                f"Content-Type: application/json\r\nContent-Length: {len(body)}\r\n"
+                f"Connection: close\r\n\r\n").encode() + body
 
     def test_malformed_requests(self):
         requests = [
@@ -132,17 +133,15 @@ class HostileTest(ServerTest):
                 self.assertErrorResponse(self.exchange(request), (400, "bad_request"))
 
     def test_headers_over_the_limit(self):
+        start = b"GET /healthz HTTP/1.1\r\nHost: test\r\n"
         cases = [
-            ("one long header", b"X-Long: " + b"a" * (4 * MAX_HEADER) + b"\r\n"),
-            ("many headers", b"".join(b"X-Header-%d: value\r\n" % i for i in range(MAX_HEADER))),
-            ("a long target", None),
+            ("one long header", start + b"X-Long: " + b"a" * (4 * MAX_HEADER) + b"\r\n\r\n"),
+            ("many headers", start + b"".join(b"X-Header-%d: value\r\n" % i
+                                              for i in range(MAX_HEADER)) + b"\r\n"),
+            ("a long target", b"GET /healthz?" + b"q" * (4 * MAX_HEADER) + b" HTTP/1.1\r\n\r\n"),
         ]
-        for name, headers in cases:
+        for name, request in cases:
             with self.subTest(case=name):
-                if headers is None:
-                    request = b"GET /healthz?" + b"q" * (4 * MAX_HEADER) + b" HTTP/1.1\r\n\r\n"
-                else:
-                    request = b"GET /healthz HTTP/1.1\r\nHost: test\r\n" + headers + b"\r\n"
                 self.assertErrorResponse(self.exchange(request), *TOO_LARGE)
         # Endless headers are cut off at the limit, not read forever.
         connection = self.connect()
