@@ -240,6 +240,8 @@ class ErrorTest(ServerTest):
             with self.subTest(content_type=content_type):
                 self.assertError(self.post(self.messages, body, content_type), 415,
                                  "unsupported_media_type")
+        self.assertError(self.post("/v1/conversations", b"{}", "text/plain"), 415,
+                         "unsupported_media_type")
         self.assertReply(self.post(self.messages, body, "application/json; charset=utf-8"))
 
     def test_characters_without_a_windows_1251_form(self):
@@ -456,7 +458,12 @@ class CapacityTest(ServerTest):
 
 
 class StopTest(ServerTest):
-    def test_requests_after_sigterm(self):
+    def test_requests_after_the_signal_to_stop(self):
+        for stop_signal in [signal.SIGTERM, signal.SIGINT]:
+            with self.subTest(signal=stop_signal.name):
+                self.stop_with_requests(stop_signal)
+
+    def stop_with_requests(self, stop_signal):
         server = self.start("--mind", self.write_mind(MIND))
         idle = self.client(server)
         self.assertReply(idle.say(idle.create(), "Привет!"))
@@ -469,7 +476,7 @@ class StopTest(ServerTest):
                      f"Host: test\r\nContent-Type: application/json\r\n"
                      f"Content-Length: {len(body)}\r\n\r\n".encode() + body[:5])
         time.sleep(0.2)
-        server.process.send_signal(signal.SIGTERM)
+        server.process.send_signal(stop_signal)
         time.sleep(0.2)
         self.assertError(idle.request("GET", "/healthz"), 503, "shutting_down")
         slow.sendall(body[5:])
