@@ -3,6 +3,7 @@
 # any is missing. Sourced by the other scripts; run as root to install.
 # The Python package builds and is tested with Debian's own Python tools.
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3
+  libboost-dev nlohmann-json3-dev
   python3-pytest python3-setuptools python3-wheel python3-venv python3-pip)
 # The tests also build the Windows library and run it under Wine, the 32-bit
 # library under the 32-bit Wine loader of the i386 architecture.

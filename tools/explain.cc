@@ -34,14 +34,16 @@ class Line {
     return *this;
   }
 
-  std::string Done() { return "explain: " + text_ + "\n"; }
+  std::string Done() { return text_; }
 
  private:
   const Codec& codec_;
   std::string text_;
 };
 
-std::string DescribeDecision(const ReplyExplanation& e, const Codec& codec) {
+}  // namespace
+
+std::string SummarizeDecision(const ReplyExplanation& e, const Codec& codec) {
   Line line(codec);
   switch (e.source) {
     case Source::kNone:
@@ -85,17 +87,17 @@ std::string DescribeDecision(const ReplyExplanation& e, const Codec& codec) {
   return {};
 }
 
-}  // namespace
-
 std::string DescribeExplanation(const ReplyExplanation& explanation, const Codec& codec) {
-  std::string lines = DescribeDecision(explanation, codec);
+  std::string lines = "explain: " + SummarizeDecision(explanation, codec) + "\n";
   if (explanation.learned) {
-    lines += Line(codec)
+    lines += "explain: " +
+             Line(codec)
                  .Say("learned the pair ")
                  .Quote(explanation.learned_key)
                  .Say(" -> ")
                  .Quote(explanation.learned_reply)
-                 .Done();
+                 .Done() +
+             "\n";
   }
   return lines;
 }

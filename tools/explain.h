@@ -13,6 +13,10 @@ namespace chatmind::tool {
 // ended by a line feed.
 std::string DescribeExplanation(const ReplyExplanation& explanation, const Codec& codec);
 
+// Which strategy answered and what it matched, as one line without the
+// prefix or the line feed, in the user's encoding.
+std::string SummarizeDecision(const ReplyExplanation& explanation, const Codec& codec);
+
 }  // namespace chatmind::tool
 
 #endif  // CHATMIND_TOOLS_EXPLAIN_H_

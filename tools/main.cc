@@ -3,12 +3,14 @@
 #include <exception>
 #include <iostream>
 #include <span>
+#include <string_view>
 #include <variant>
 
 #include "bundled_mind.h"
 #include "check.h"
 #include "conversation.h"
 #include "options.h"
+#include "server.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ int Chat(const Options& options) {
 }
 
 int Run(std::span<const char* const> arguments) {
+  if (!arguments.empty() && std::string_view(arguments[0]) == "serve") {
+    return chatmind::serve::RunServe(arguments.subspan(1));
+  }
   const auto parsed = chatmind::tool::ParseOptions(arguments);
   if (const auto* error = std::get_if<chatmind::tool::UsageError>(&parsed)) {
     std::cerr << "chatmind: " << error->message << "; chatmind --help shows the usage\n";

@@ -8,7 +8,8 @@ from support import ProgramTest, run
 class UsageTest(ProgramTest):
     def test_help_and_version(self):
         for args, expected in [(["--help"], "Usage:"), (["-h"], "Usage:"),
-                               (["--version"], "chatmind 0.")]:
+                               (["--version"], "chatmind 0."),
+                               (["serve", "--help"], "Usage: chatmind serve")]:
             with self.subTest(args=args):
                 result = run(args)
                 self.assertEqual(result.returncode, 0)
@@ -26,6 +27,17 @@ class UsageTest(ProgramTest):
             (["check", "a.mind", "b.mind"], 2, "unexpected argument 'b.mind'"),
             (["chat", "--mind", missing], 1, f"{missing}: no such file"),
             (["chat", "--mind", str(self.dir)], 1, f"cannot open '{self.dir}'"),
+            (["serve", "--bogus"], 2, "unknown option '--bogus'"),
+            (["serve", "extra"], 2, "unexpected argument 'extra'"),
+            (["serve", "--max-body", "0"], 2, "'0' is not a value for --max-body"),
+            (["serve", "--journal-sync", "often"], 2, "'often' is not a value for --journal-sync"),
+            (["serve", "--admin-token", "a", "--admin-token-file", "f"], 2, "not both"),
+            (["serve", "--fallback", "\U0001F600"], 2, "(U+1F600) has no Windows-1251 form"),
+            (["serve", "--listen", "nowhere"], 1, "cannot listen at 'nowhere'"),
+            (["serve", "--listen", "127.0.0.1:0", "--mind", missing], 1,
+             f"cannot open '{missing}'"),
+            (["serve", "--listen", "127.0.0.1:0", "--admin-token-file", missing], 1,
+             f"cannot read '{missing}'"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

@@ -1,0 +1,359 @@
+#include "http_server.h"
+
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <csignal>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace chatmind::serve {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// A connection closed after an error answer reads what the client still
+// sends for this long, at most so many bytes, so that closing does not
+// reset the connection before the client has read the answer.
+constexpr auto kLinger = std::chrono::seconds(1);
+constexpr std::size_t kMostLingered = 1 << 20;
+constexpr std::size_t kFirstRead = 4096;
+
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+// What every connection shares with the server.
+struct Shared {
+  Api& api;
+  const HttpLimits limits;
+  // Requests that may take long (a save) run here, never on an I/O thread.
+  asio::thread_pool& blocking;
+  std::atomic<bool> stopping{false};
+  // Requests whose header has arrived and whose answer is not yet sent.
+  std::atomic<std::size_t> in_flight{0};
+};
+
+// One connection: requests read one after another, each answered before
+// the next is read. Every handler runs on the connection's strand.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
+  ~Session() { EndRequest(); }
+
+  void Start() {
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&Session::AwaitRequest, shared_from_this()));
+  }
+
+ private:
+  // An idle connection may wait `idle_timeout` for a request; from its first
+  // byte, the whole request must come within `request_timeout`.
+  void AwaitRequest() {
+    if (shared_.stopping) return Close();
+    if (buffer_.size() > 0) return ReadHeader();
+    stream_.expires_after(shared_.limits.idle_timeout);
+    stream_.async_read_some(buffer_.prepare(kFirstRead),
+                            beast::bind_front_handler(&Session::OnFirstBytes, shared_from_this()));
+  }
+
+  void OnFirstBytes(beast::error_code error, std::size_t size) {
+    if (error) return Close();
+    buffer_.commit(size);
+    ReadHeader();
+  }
+
+  void ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.max_header));
+    parser_->body_limit(shared_.limits.max_body);
+    stream_.expires_after(shared_.limits.request_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+  }
+
+  void OnHeader(beast::error_code error, std::size_t) {
+    if (error) return Fail(error);
+    BeginRequest();
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      continue_.emplace(http::status::continue_, parser_->get().version());
+      http::async_write(stream_, *continue_,
+                        beast::bind_front_handler(&Session::OnContinue, shared_from_this()));
+      return;
+    }
+    ReadBody();
+  }
+
+  void OnContinue(beast::error_code error, std::size_t) {
+    if (error) return Close();
+    ReadBody();
+  }
+
+  void ReadBody() {
+    http::async_read(stream_, buffer_, *parser_,
+                     beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
+  }
+
+  void OnRequest(beast::error_code error, std::size_t) {
+    if (error) return Fail(error);
+    const auto& message = parser_->get();
+    request_ = Request{View(message.method_string()), View(message.target()),
+                       View(message[http::field::content_type]),
+                       View(message[http::field::authorization]), message.body()};
+    keep_alive_ = message.keep_alive();
+    if (!admitted_) {
+      return Write(ErrorResponse(503, "shutting_down", "the server is shutting down"));
+    }
+    if (!Api::Blocks(request_)) return Write(shared_.api.Handle(request_));
+    stream_.expires_never();
+    asio::post(shared_.blocking, [self = shared_from_this()] {
+      Response response = self->shared_.api.Handle(self->request_);
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->Write(std::move(response));
+      });
+    });
+  }
+
+  // A request that could not be read: answered when the client can still
+  // take an answer, then the connection is closed, since what follows in
+  // it cannot be trusted to start a request.
+  void Fail(beast::error_code error) {
+    keep_alive_ = false;
+    if (error == http::error::header_limit) {
+      return Write(ErrorResponse(431, "headers_too_large",
+                                 "the request's header is longer than the server takes"));
+    }
+    if (error == http::error::body_limit) {
+      return Write(ErrorResponse(413, "body_too_large",
+                                 "the request's body is longer than the server takes"));
+    }
+    if (error.category() == http::make_error_code(http::error::bad_target).category() &&
+        error != http::error::end_of_stream && error != http::error::partial_message) {
+      return Write(ErrorResponse(400, "bad_request", "this is not a well-formed HTTP/1.1 request"));
+    }
+    Close();
+  }
+
+  void Write(Response response) {
+    response_.emplace(static_cast<http::status>(response.status), 11);
+    response_->set(http::field::server, "chatmind");
+    response_->set("X-Content-Type-Options", "nosniff");
+    if (!response.content_type.empty()) {
+      response_->set(http::field::content_type, response.content_type);
+    }
+    for (const auto& [name, value] : response.headers) response_->set(name, value);
+    response_->body() = std::move(response.body);
+    response_->keep_alive(keep_alive_ && !shared_.stopping);
+    response_->prepare_payload();
+    stream_.expires_after(shared_.limits.request_timeout);
+    http::async_write(stream_, *response_,
+                      beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
+  }
+
+  void OnWrite(beast::error_code error, std::size_t) {
+    EndRequest();
+    if (error || !response_->keep_alive()) return Close();
+    parser_.reset();
+    response_.reset();
+    AwaitRequest();
+  }
+
+  void BeginRequest() {
+    counted_ = true;
+    shared_.in_flight.fetch_add(1);
+    admitted_ = !shared_.stopping;
+  }
+
+  void EndRequest() {
+    if (counted_) shared_.in_flight.fetch_sub(1);
+    counted_ = false;
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLinger);
+    Linger();
+  }
+
+  void Linger() {
+    buffer_.consume(buffer_.size());
+    stream_.async_read_some(buffer_.prepare(kFirstRead),
+                            [self = shared_from_this()](beast::error_code error, std::size_t size) {
+                              self->lingered_ += size;
+                              if (error || self->lingered_ > kMostLingered) {
+                                self->stream_.close();
+                                return;
+                              }
+                              self->buffer_.commit(size);
+                              self->Linger();
+                            });
+  }
+
+  beast::tcp_stream stream_;
+  Shared& shared_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::response<http::empty_body>> continue_;
+  std::optional<http::response<http::string_body>> response_;
+  Request request_;  // views into *parser_
+  bool keep_alive_ = false;
+  bool counted_ = false;   // whether this request is in `in_flight`
+  bool admitted_ = false;  // whether it arrived before the server began to stop
+  std::size_t lingered_ = 0;
+};
+
+}  // namespace
+
+class HttpServer::Impl {
+ public:
+  Impl(Api& api, HttpLimits limits)
+      : shared_{api, limits, blocking_},
+        acceptor_(asio::make_strand(io_)),
+        signals_(acceptor_.get_executor(), SIGINT, SIGTERM),
+        ticker_(acceptor_.get_executor()),
+        pause_(acceptor_.get_executor()),
+        drain_(acceptor_.get_executor()) {}
+
+  Status Listen(std::string_view address) {
+    const std::size_t colon = address.rfind(':');
+    std::string host(address.substr(0, colon));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+    unsigned port = 0;
+    const std::string port_text(colon == std::string_view::npos ? "" : address.substr(colon + 1));
+    const bool port_ok = !port_text.empty() && port_text.size() <= 5 &&
+                         port_text.find_first_not_of("0123456789") == std::string::npos &&
+                         (port = static_cast<unsigned>(std::stoul(port_text))) <= 65535;
+    beast::error_code error;
+    const auto ip = asio::ip::make_address(host, error);
+    if (!port_ok || error) {
+      return Status::Error("cannot listen at '" + std::string(address) +
+                           "': give an IP address and a port, such as 127.0.0.1:8080");
+    }
+    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), error);
+    if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error) acceptor_.bind(endpoint, error);
+    if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+      return Status::Error("cannot listen at '" + std::string(address) + "': " + error.message(),
+                           std::error_code(error.value(), std::system_category()));
+    }
+    return Status();
+  }
+
+  std::string Url() const {
+    const tcp::endpoint endpoint = acceptor_.local_endpoint();
+    asio::ip::address address = endpoint.address();
+    // An address of every interface is reached through the loopback one.
+    if (address.is_unspecified()) {
+      address = address.is_v6() ? asio::ip::address(asio::ip::address_v6::loopback())
+                                : asio::ip::address(asio::ip::address_v4::loopback());
+    }
+    const std::string host =
+        address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    return "http://" + host + ":" + std::to_string(endpoint.port()) + "/";
+  }
+
+  void Run(std::size_t threads, std::function<void()> tick) {
+    tick_ = std::move(tick);
+    Accept();
+    Tick();
+    signals_.async_wait([this](beast::error_code error, int) {
+      if (!error) Stop();
+    });
+    std::vector<std::thread> pool;
+    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { io_.run(); });
+    io_.run();
+    for (std::thread& thread : pool) thread.join();
+    blocking_.join();
+  }
+
+ private:
+  void Accept() {
+    acceptor_.async_accept(asio::make_strand(io_),
+                           [this](beast::error_code error, tcp::socket socket) {
+                             if (!acceptor_.is_open()) return;
+                             if (error) {
+                               // Out of descriptors, most likely: wait for some to be freed rather
+                               // than spin.
+                               pause_.expires_after(std::chrono::milliseconds(50));
+                               pause_.async_wait([this](beast::error_code waited) {
+                                 if (!waited) Accept();
+                               });
+                               return;
+                             }
+                             beast::error_code ignored;
+                             socket.set_option(tcp::no_delay(true), ignored);
+                             std::make_shared<Session>(std::move(socket), shared_)->Start();
+                             Accept();
+                           });
+  }
+
+  void Tick() {
+    ticker_.expires_after(std::chrono::seconds(1));
+    ticker_.async_wait([this](beast::error_code error) {
+      if (error || shared_.stopping) return;
+      tick_();
+      Tick();
+    });
+  }
+
+  // Runs on the acceptor's strand. A second signal stops at once.
+  void Stop() {
+    if (shared_.stopping.exchange(true)) return io_.stop();
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    ticker_.cancel();
+    pause_.cancel();
+    signals_.async_wait([this](beast::error_code error, int) {
+      if (!error) io_.stop();
+    });
+    AwaitInFlight(Clock::now() + shared_.limits.request_timeout);
+  }
+
+  void AwaitInFlight(Clock::time_point deadline) {
+    if (shared_.in_flight.load() == 0 || Clock::now() >= deadline) return io_.stop();
+    drain_.expires_after(std::chrono::milliseconds(10));
+    drain_.async_wait([this, deadline](beast::error_code) { AwaitInFlight(deadline); });
+  }
+
+  // Declared in this order so that connections, destroyed with the
+  // context, still find what they share, and the pool is joined last.
+  asio::thread_pool blocking_{1};
+  Shared shared_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  asio::signal_set signals_;
+  asio::steady_timer ticker_;
+  asio::steady_timer pause_;  // between accepts that failed
+  asio::steady_timer drain_;  // while requests in flight finish
+  std::function<void()> tick_;
+};
+
+HttpServer::HttpServer(Api& api, HttpLimits limits) : impl_(std::make_unique<Impl>(api, limits)) {}
+
+HttpServer::~HttpServer() = default;
+
+Status HttpServer::Listen(std::string_view address) { return impl_->Listen(address); }
+
+std::string HttpServer::Url() const { return impl_->Url(); }
+
+void HttpServer::Run(std::size_t threads, std::function<void()> tick) {
+  impl_->Run(threads, std::move(tick));
+}
+
+}  // namespace chatmind::serve

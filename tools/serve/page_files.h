@@ -1,0 +1,22 @@
+#ifndef CHATMIND_TOOLS_SERVE_PAGE_FILES_H_
+#define CHATMIND_TOOLS_SERVE_PAGE_FILES_H_
+
+#include <span>
+#include <string_view>
+
+namespace chatmind::serve {
+
+// One file of the chat page, built into the program so that the page needs
+// nothing from the disk or the network.
+struct PageFile {
+  std::string_view path;  // the URL path it is served at
+  std::string_view content_type;
+  std::string_view body;
+};
+
+// Every file of the page; generated from tools/serve/page at build time.
+std::span<const PageFile> PageFiles();
+
+}  // namespace chatmind::serve
+
+#endif  // CHATMIND_TOOLS_SERVE_PAGE_FILES_H_

@@ -1,0 +1,176 @@
+#include "serve_options.h"
+
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+namespace chatmind::serve {
+
+const char kServeUsage[] =
+    "Usage: chatmind serve [--mind FILE] [--listen ADDR:PORT] [options]\n"
+    "\n"
+    "Serves a mind over HTTP to many conversations at once, with a chat page at /.\n"
+    "Without --mind it serves the bundled mind, which is never written.\n"
+    "\n"
+    "  --mind FILE                learn into FILE through its journal, FILE.journal\n"
+    "  --listen ADDR:PORT         where to listen (default 127.0.0.1:8080; port 0\n"
+    "                             picks a free one)\n"
+    "  --threads N                threads that serve requests (default: one for\n"
+    "                             each processor)\n"
+    "  --fallback TEXT            the reply when nothing answers (default: from\n"
+    "                             chatmind.INI in the current directory)\n"
+    "  --journal-sync every-pair|grouped|system\n"
+    "                             when learned pairs reach the disk (default\n"
+    "                             grouped: at least every 50 ms)\n"
+    "  --state FILE               where open conversations are kept over a restart\n"
+    "                             (default: FILE.conversations with --mind)\n"
+    "  --admin-token-file FILE    serve POST /v1/mind/save to holders of the token\n"
+    "                             in FILE\n"
+    "  --admin-token TOKEN        the same, from the command line (others on this\n"
+    "                             machine may see it; prefer the file)\n"
+    "  --max-conversations N      open conversations at most (default 100000)\n"
+    "  --conversation-idle SECONDS  close a conversation unused this long\n"
+    "                             (default 3600)\n"
+    "  --max-body BYTES           a request body at most (default 65536)\n"
+    "  --max-header BYTES         a request header at most (default 8192)\n"
+    "  --request-timeout SECONDS  time to send one request (default 10)\n"
+    "  --idle-timeout SECONDS     an idle kept-alive connection is closed after\n"
+    "                             this (default 60)\n"
+    "\n"
+    "SIGINT or SIGTERM stops it: it finishes the requests in flight, saves the\n"
+    "mind and the open conversations, and exits.\n";
+
+namespace {
+
+std::optional<JournalSync> ParseSync(std::string_view name) {
+  if (name == "every-pair") return JournalSync::kEveryPair;
+  if (name == "grouped") return JournalSync::kGrouped;
+  if (name == "system") return JournalSync::kSystem;
+  return std::nullopt;
+}
+
+// A positive whole number.
+template <typename Number>
+std::optional<Number> ParsePositive(std::string_view text) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+using Setter = std::function<bool(std::string_view)>;
+using Option = std::pair<std::string_view, Setter>;
+
+// The option that `argument` names, as `--name` or `--name=VALUE`.
+const Option* FindOption(std::span<const Option> options, std::string_view argument) {
+  for (const Option& option : options) {
+    const std::string_view name = option.first;
+    if (argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                             argument[name.size()] == '=')) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const char* const> arguments) : arguments_(arguments) {}
+
+  std::variant<ServeOptions, std::string> Parse() {
+    ServeOptions o;
+    const auto text = [](std::string& to) {
+      return Setter([&to](std::string_view value) {
+        to = value;
+        return true;
+      });
+    };
+    const auto optional_text = [](std::optional<std::string>& to) {
+      return Setter([&to](std::string_view value) {
+        to = std::string(value);
+        return true;
+      });
+    };
+    const auto number = [](auto& to) {
+      return Setter([&to](std::string_view value) {
+        const auto parsed = ParsePositive<std::remove_reference_t<decltype(to)>>(value);
+        if (parsed) to = *parsed;
+        return parsed.has_value();
+      });
+    };
+    const auto seconds = [](std::chrono::seconds& to) {
+      return Setter([&to](std::string_view value) {
+        const auto parsed = ParsePositive<long>(value);
+        if (parsed) to = std::chrono::seconds(*parsed);
+        return parsed.has_value();
+      });
+    };
+    const Option options[] = {
+        {"--mind", text(o.mind)},
+        {"--listen", text(o.listen)},
+        {"--threads", number(o.threads)},
+        {"--fallback", optional_text(o.fallback)},
+        {"--admin-token", optional_text(o.admin_token)},
+        {"--admin-token-file", text(o.admin_token_file)},
+        {"--state", optional_text(o.state)},
+        {"--journal-sync",
+         [&o](std::string_view value) {
+           const auto sync = ParseSync(value);
+           if (sync) o.journal_sync = *sync;
+           return sync.has_value();
+         }},
+        {"--max-conversations", number(o.conversations.max_open)},
+        {"--conversation-idle", seconds(o.conversations.idle)},
+        {"--max-body", number(o.http.max_body)},
+        {"--max-header", number(o.http.max_header)},
+        {"--request-timeout", seconds(o.http.request_timeout)},
+        {"--idle-timeout", seconds(o.http.idle_timeout)},
+    };
+    while (next_ < arguments_.size()) {
+      const std::string_view argument = arguments_[next_++];
+      if (argument == "--help" || argument == "-h") {
+        o.help = true;
+        return o;
+      }
+      const Option* option = FindOption(options, argument);
+      if (!option) {
+        if (argument.starts_with("-")) return "unknown option '" + std::string(argument) + "'";
+        return "unexpected argument '" + std::string(argument) + "'";
+      }
+      const auto value = Value(argument, option->first);
+      if (!value) return std::string(option->first) + " needs a value";
+      if (!option->second(*value)) {
+        return "'" + std::string(*value) + "' is not a value for " + std::string(option->first);
+      }
+    }
+    if (o.admin_token && !o.admin_token_file.empty()) {
+      return "give --admin-token or --admin-token-file, not both";
+    }
+    if (o.admin_token && o.admin_token->empty()) return "--admin-token needs a value";
+    return o;
+  }
+
+ private:
+  // The value of `--name VALUE` or `--name=VALUE`; nothing when empty.
+  std::optional<std::string_view> Value(std::string_view argument, std::string_view name) {
+    std::string_view value;
+    if (argument.size() > name.size()) {
+      value = argument.substr(name.size() + 1);
+    } else if (next_ < arguments_.size()) {
+      value = arguments_[next_++];
+    }
+    if (value.empty()) return std::nullopt;
+    return value;
+  }
+
+  std::span<const char* const> arguments_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::variant<ServeOptions, std::string> ParseServeOptions(std::span<const char* const> arguments) {
+  return Parser(arguments).Parse();
+}
+
+}  // namespace chatmind::serve

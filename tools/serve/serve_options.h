@@ -1,0 +1,38 @@
+#ifndef CHATMIND_TOOLS_SERVE_SERVE_OPTIONS_H_
+#define CHATMIND_TOOLS_SERVE_SERVE_OPTIONS_H_
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "chatmind/mind.hpp"
+#include "conversation_store.h"
+#include "http_server.h"
+
+namespace chatmind::serve {
+
+struct ServeOptions {
+  bool help = false;
+  std::string mind;  // empty: the bundled mind, never written
+  std::string listen = "127.0.0.1:8080";
+  std::size_t threads = 0;              // 0: one for each processor
+  std::optional<std::string> fallback;  // UTF-8; else the settings file's
+  std::optional<std::string> admin_token;
+  std::string admin_token_file;
+  std::optional<std::string> state;  // else beside the mind file, if any
+  JournalSync journal_sync = JournalSync::kGrouped;
+  ConversationLimits conversations;
+  HttpLimits http;
+};
+
+// Reads the command line after "serve"; a string is a usage error.
+std::variant<ServeOptions, std::string> ParseServeOptions(std::span<const char* const> arguments);
+
+// The text of chatmind serve --help.
+extern const char kServeUsage[];
+
+}  // namespace chatmind::serve
+
+#endif  // CHATMIND_TOOLS_SERVE_SERVE_OPTIONS_H_

@@ -1,0 +1,205 @@
+#include "server.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+#include <variant>
+
+#include "api.h"
+#include "bundled_mind.h"
+#include "chatmind/settings.hpp"
+#include "chatmind/windows1251.hpp"
+#include "conversation_store.h"
+#include "http_server.h"
+#include "metrics.h"
+#include "serve_options.h"
+#include "state_file.h"
+
+namespace chatmind::serve {
+namespace {
+
+// Like the other commands, the server reads its fallback reply from the
+// settings file named after the program in the current directory.
+constexpr const char* kSettingsFile = "chatmind.INI";
+
+// Every connection is a descriptor; the soft limit is often far below what
+// the system allows a server.
+void AllowManyConnections() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "chatmind: " << message << "\n";
+  return 1;
+}
+
+// The admin token from the option or its file, whose last line end does not
+// count.
+Status ReadAdminToken(const ServeOptions& options, std::optional<std::string>& token) {
+  token = options.admin_token;
+  if (options.admin_token_file.empty()) return Status();
+  std::optional<std::string> bytes;
+  if (const Status read = ReadStateFile(options.admin_token_file, bytes); !read) return read;
+  if (!bytes) return Status::Error("cannot read '" + options.admin_token_file + "': no such file");
+  while (!bytes->empty() && (bytes->back() == '\n' || bytes->back() == '\r')) bytes->pop_back();
+  if (bytes->empty())
+    return Status::Error("the admin token file '" + options.admin_token_file + "' is empty");
+  token = std::move(bytes);
+  return Status();
+}
+
+// What the server serves from: the mind, how it learns, and its files.
+struct Setup {
+  MindOptions mind_options;
+  std::string mind_path;  // empty for the bundled mind
+  std::string state_path;
+  ApiSettings api;
+};
+
+std::variant<Setup, int> Prepare(const ServeOptions& options) {
+  Setup setup;
+  if (options.fallback) {
+    std::string fallback;
+    if (const Status status = AppendWindows1251(*options.fallback, fallback); !status) {
+      std::cerr << "chatmind: --fallback: " << status.message() << "\n";
+      return 2;
+    }
+    setup.mind_options.fallback_reply = fallback;
+  } else {
+    setup.mind_options.fallback_reply = ReadFallbackReply(kSettingsFile);
+  }
+  setup.mind_path = options.mind;
+  setup.state_path =
+      options.state.value_or(options.mind.empty() ? "" : options.mind + ".conversations");
+  setup.api.mind_path = options.mind;
+  if (const Status token = ReadAdminToken(options, setup.api.admin_token); !token) {
+    return Fail(token.message());
+  }
+  return setup;
+}
+
+Status LoadMind(Mind& mind, const ServeOptions& options, std::string& described) {
+  if (!options.mind.empty()) {
+    described = options.mind;
+    JournalOptions journal;
+    journal.sync = options.journal_sync;
+    return mind.Open(options.mind, journal);
+  }
+  const auto bundled = tool::FindBundledMind();
+  if (!bundled) {
+    return Status::Error(
+        "default.mind: the bundled mind is not installed next to the program; use chatmind serve "
+        "--mind FILE");
+  }
+  described = "the bundled mind";
+  return mind.Load(*bundled);
+}
+
+// Brings back the conversations that the last stop kept, then removes
+// their file: from now on they live in memory, and a crash must not bring
+// back states older than what the conversations have said since.
+Status RestoreConversations(ConversationStore& conversations, const std::string& path) {
+  if (path.empty()) return Status();
+  std::optional<std::string> states;
+  if (const Status read = ReadStateFile(path, states); !read || !states) return read;
+  if (const Status restored = conversations.Restore(*states, Clock::now()); !restored) {
+    return Status::Error("cannot bring back the conversations in '" + path +
+                         "': " + restored.message() + "; move the file away to start without them");
+  }
+  std::remove(path.c_str());
+  std::cerr << "chatmind: brought back " << conversations.size() << " conversations\n";
+  return Status();
+}
+
+// Counts and reports the journal's failures as they begin and end.
+class JournalWatch {
+ public:
+  JournalWatch(Mind& mind, Metrics& metrics) : mind_(mind), metrics_(metrics) {}
+
+  void Check() {
+    const Status status = mind_.JournalStatus();
+    if (status.ok() == ok_) return;
+    ok_ = status.ok();
+    if (ok_) {
+      std::cerr << "chatmind: the journal works again\n";
+    } else {
+      metrics_.CountJournalError();
+      std::cerr << "chatmind: " << status.message()
+                << "; what is learned is kept in memory until it can be written\n";
+    }
+  }
+
+ private:
+  Mind& mind_;
+  Metrics& metrics_;
+  bool ok_ = true;
+};
+
+int Serve(const ServeOptions& options, Setup setup) {
+  Mind mind(setup.mind_options);
+  std::string described;
+  if (const Status loaded = LoadMind(mind, options, described); !loaded) {
+    return Fail(loaded.message());
+  }
+  ConversationStore conversations(mind, options.conversations);
+  if (const Status restored = RestoreConversations(conversations, setup.state_path); !restored) {
+    return Fail(restored.message());
+  }
+  Metrics metrics;
+  Api api(mind, conversations, metrics, setup.api);
+  HttpServer server(api, options.http);
+  if (const Status listening = server.Listen(options.listen); !listening) {
+    return Fail(listening.message());
+  }
+  AllowManyConnections();
+  std::cout << "chatmind: serving " << described << " at " << server.Url() << std::endl;
+  std::cerr << "chatmind: open that address in a browser to chat; Ctrl-C stops the server\n";
+
+  JournalWatch journal(mind, metrics);
+  const std::size_t threads =
+      options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  server.Run(threads, [&] {
+    conversations.Expire(Clock::now());
+    journal.Check();
+  });
+
+  int status = 0;
+  if (!setup.state_path.empty() && conversations.size() > 0) {
+    if (const Status kept = WriteStateFile(setup.state_path, conversations.States(Clock::now()));
+        !kept) {
+      status = Fail(kept.message());
+    }
+  }
+  if (!setup.mind_path.empty()) {
+    if (const Status saved = mind.Save(setup.mind_path); !saved) status = Fail(saved.message());
+  }
+  std::cerr << "chatmind: stopped" << (status == 0 ? "" : " with errors") << "; kept "
+            << (setup.state_path.empty() ? 0 : conversations.size()) << " open conversations\n";
+  return status;
+}
+
+}  // namespace
+
+int RunServe(std::span<const char* const> arguments) {
+  const auto parsed = ParseServeOptions(arguments);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
+    std::cerr << "chatmind: " << *error << "; chatmind serve --help shows the usage\n";
+    return 2;
+  }
+  const ServeOptions& options = std::get<ServeOptions>(parsed);
+  if (options.help) {
+    std::cout << kServeUsage;
+    return 0;
+  }
+  auto setup = Prepare(options);
+  if (const int* status = std::get_if<int>(&setup)) return *status;
+  return Serve(options, std::move(std::get<Setup>(setup)));
+}
+
+}  // namespace chatmind::serve
