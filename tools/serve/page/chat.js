@@ -116,7 +116,9 @@ function entryElement(entry) {
   return item;
 }
 
+// Shows a new item; what a reload brings back just stands there.
 function showAtEnd(item) {
+  item.classList.add('fresh');
   transcript.append(item);
   transcript.scrollTop = transcript.scrollHeight;
   return item;
