@@ -53,3 +53,11 @@ chatmind_build() {
   cmake -S "$1" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${@:3}" >/dev/null &&
     cmake --build "$build"
 }
+
+# chatmind_build_program ROOT: only the chatmind program and its bundled
+# mind, in ROOT/build, which keeps the options a full build gave it.
+chatmind_build_program() {
+  [ -f "$1/build/CMakeCache.txt" ] ||
+    cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$1/build" --target chatmind_tool
+}
