@@ -68,15 +68,14 @@ class KillTest(ServerTest):
         # the sync: a grouped or a system sync only risks the last pairs when
         # the machine stops, never when only the process dies. So no pair
         # may be lost here with any of them.
-        for sync in [["--journal-sync", "every-pair"], [], ["--journal-sync", "system"]]:
-            with self.subTest(sync=sync):
-                self.kill_rounds(sync)
+        for name, sync in [("every-pair", ["--journal-sync", "every-pair"]), ("default", []),
+                           ("system", ["--journal-sync", "system"])]:
+            with self.subTest(sync=name):
+                # A mind of its own, which no server of another case holds.
+                self.kill_rounds(self.write_mind(kill_mind(), f"{name}.mind"), sync)
 
-    def kill_rounds(self, sync):
+    def kill_rounds(self, mind, sync):
         rng = random.Random(3)
-        mind = self.write_mind(kill_mind())
-        for stale in self.dir.glob("bot.mind.*"):
-            stale.unlink()
         args = ["--mind", mind, *sync]
         server = self.start(*args)
         for round_number in range(ROUNDS):
