@@ -96,6 +96,7 @@ class HostileTest(ServerTest):
         self.assertIsNotNone(answer, "the server closes the connection")
         response = parse_response(answer)
         self.assertIsNotNone(response, answer[:200])
+        self.assertServing(self.server)
         return response
 
     def assertErrorResponse(self, response, *allowed):
