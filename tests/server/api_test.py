@@ -477,7 +477,9 @@ class StopTest(ServerTest):
                      f"Content-Length: {len(body)}\r\n\r\n".encode() + body[:5])
         time.sleep(0.2)
         server.process.send_signal(stop_signal)
-        time.sleep(0.2)
+        # Time for the server to see the signal; a request that meets it
+        # on its way may still be answered as usual.
+        time.sleep(0.5)
         self.assertError(idle.request("GET", "/healthz"), 503, "shutting_down")
         slow.sendall(body[5:])
         answer = b""
