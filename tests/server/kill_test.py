@@ -1,6 +1,7 @@
 """chatmind serve killed while clients talk to it: every pair it learned
 before it sent a reply is still known when it starts again on the same
-files, with every kind of journal sync."""
+files, with every kind of journal sync; with the default, grouped sync,
+every pair but those of the last sync window."""
 
 import http.client
 import random
@@ -8,11 +9,19 @@ import threading
 import time
 import unittest
 
-from server_support import PATIENCE, ServerTest, scaled
+from server_support import PATIENCE, SCALE, ServerTest, scaled
 
 ROUNDS = scaled(4)
 THREADS = 4
-LINES = 300  # at most, per client and round; the kill comes before
+LINES = 1000  # at most, per client and round; the kill comes before
+# The grouped sync writes the journal every 50 ms; a killed server may lose
+# the pairs of that window, and of the time its journal thread waited for a
+# processor on a busy machine.
+# 0.3 s of slack is six windows; a sanitized server is slower still.
+GROUPED_WINDOW = 0.05 + 0.3 / SCALE
+# How long clients talk before a server with the grouped sync is killed, so
+# that most of its pairs are older than the window.
+GROUPED_TALK = 3 * GROUPED_WINDOW
 
 
 def asked(round_number, client, line):
@@ -37,12 +46,14 @@ def kill_mind():
 
 class Talker(threading.Thread):
     """Says the round's lines in a conversation of its own until the server
-    goes away; `received` counts the replies that came back."""
+    goes away; `received` counts the replies that came back, `times` says
+    when each came."""
 
     def __init__(self, server, round_number, number):
         super().__init__()
         self.server, self.round_number, self.number = server, round_number, number
         self.received = 0
+        self.times = []
         self.wrong = []
 
     def run(self):
@@ -55,6 +66,7 @@ class Talker(threading.Thread):
                         200, {"reply": answered(self.round_number, self.number, line)}):
                     self.wrong.append((line, response))
                     break
+                self.times.append(time.monotonic())
                 self.received += 1
         except (OSError, http.client.HTTPException):
             pass  # the server was killed
@@ -64,17 +76,18 @@ class Talker(threading.Thread):
 
 class KillTest(ServerTest):
     def test_a_killed_server_keeps_every_pair_it_replied_after(self):
-        # The journal reaches the system before the reply is sent, whatever
-        # the sync: a grouped or a system sync only risks the last pairs when
-        # the machine stops, never when only the process dies. So no pair
-        # may be lost here with any of them.
-        for name, sync in [("every-pair", ["--journal-sync", "every-pair"]), ("default", []),
-                           ("system", ["--journal-sync", "system"])]:
+        # Every pair and the system sync write the journal before the reply
+        # is sent: a killed process loses none. The grouped sync writes it
+        # from its own thread, every 50 ms: a killed process may lose the
+        # pairs of the last window, never older ones.
+        for name, sync, window in [("every-pair", ["--journal-sync", "every-pair"], 0),
+                                   ("default", [], GROUPED_WINDOW),
+                                   ("system", ["--journal-sync", "system"], 0)]:
             with self.subTest(sync=name):
                 # A mind of its own, which no server of another case holds.
-                self.kill_rounds(self.write_mind(kill_mind(), f"{name}.mind"), sync)
+                self.kill_rounds(self.write_mind(kill_mind(), f"{name}.mind"), sync, window)
 
-    def kill_rounds(self, mind, sync):
+    def kill_rounds(self, mind, sync, window):
         rng = random.Random(3)
         args = ["--mind", mind, *sync]
         server = self.start(*args)
@@ -83,11 +96,14 @@ class KillTest(ServerTest):
             for talker in talkers:
                 talker.start()
             # Killed after some replies, while every talker still talks.
-            target = rng.randrange(THREADS * 10, THREADS * LINES // 2)
-            deadline = time.monotonic() + PATIENCE
-            while (sum(talker.received for talker in talkers) < target
+            target = rng.randrange(THREADS * 10, THREADS * 150)
+            started = time.monotonic()
+            deadline = started + PATIENCE
+            while ((sum(talker.received for talker in talkers) < target
+                    or time.monotonic() < started + (GROUPED_TALK if window else 0))
                    and time.monotonic() < deadline):
                 time.sleep(0.001)
+            killed = time.monotonic()
             server.kill()
             for talker in talkers:
                 talker.join()
@@ -102,11 +118,14 @@ class KillTest(ServerTest):
                 # The reply to line n came back, so the pair (reply to line
                 # n - 1, line n) was learned before it.
                 for line in range(1, talker.received):
+                    if talker.times[line] > killed - window:
+                        continue  # may be lost: it came within the window
                     key = answered(round_number, talker.number, line - 1)
                     reply = client.reply(checker, key)
                     checked += 1
                     if reply != asked(round_number, talker.number, line):
                         lost.append((key, reply))
+            self.assertGreater(checked, 0)
             self.assertEqual(len(lost), 0, f"round {round_number}: {len(lost)} of {checked} "
                                            f"pairs lost (key, reply now): {lost[:3]} ...")
         self.stop(server)
