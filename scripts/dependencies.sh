@@ -5,6 +5,8 @@
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3
   libboost-dev nlohmann-json3-dev
   python3-pytest python3-setuptools python3-wheel python3-venv python3-pip)
+# The chat page of chatmind serve is tested in a headless Chromium.
+chatmind_browser_packages=(chromium chromium-driver python3-selenium)
 # The tests also build the Windows library and run it under Wine, the 32-bit
 # library under the 32-bit Wine loader of the i386 architecture.
 chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
@@ -53,4 +55,12 @@ chatmind_build() {
   local build="${2:-$1/build}"
   cmake -S "$1" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${@:3}" >/dev/null &&
     cmake --build "$build"
+}
+
+# chatmind_build_program ROOT: only the chatmind program and its bundled
+# mind, in ROOT/build, which keeps the options a full build gave it.
+chatmind_build_program() {
+  [ -f "$1/build/CMakeCache.txt" ] ||
+    cmake -S "$1" -B "$1/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$1/build" --target chatmind_tool
 }

@@ -12,7 +12,7 @@ chatmind_install_dependencies "${chatmind_packages[@]}" "${chatmind_fuzz_package
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(conversation_state conversations mind_reader pipeline text)
+[ ${#targets[@]} -gt 0 ] || targets=(api conversation_state conversations mind_reader pipeline text)
 
 build="$root/build-fuzz"
 CC=clang-14 CXX=clang++-14 chatmind_build "$root" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

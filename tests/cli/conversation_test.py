@@ -9,6 +9,7 @@ import unittest
 from support import HERE, PROGRAM, ProgramTest, mind_bytes
 
 CONVERSATIONS = HERE / "conversations"
+BUNDLED_MIND = HERE.parent.parent / "data" / "default.mind"
 
 GREETINGS = [
     "Привет!", "Здравствуй!",
@@ -26,7 +27,15 @@ class ConversationTest(ProgramTest):
             # phrase, the fallback, an escape again now that the fallback has
             # emptied the history, and a pair learned at line 6.
             ("bundled_mind", []),
-            ("bundled_mind", ["chat", "--mind", str(HERE.parent.parent / "data" / "default.mind")]),
+            ("bundled_mind", ["chat", "--mind", str(BUNDLED_MIND)]),
+            # What a new user types first, mostly without a final «.», which
+            # makes a line a question: greetings, moods, wishes, questions
+            # about the bot, weather, work, films, food, pets, thanks and
+            # goodbyes. Mostly paren rules, and the index entry that a
+            # lower-case «какой твой любимый фильм» must meet before «Какой
+            # твой возраст?». A changed reply here is a changed first
+            # impression of the bundled mind.
+            ("everyday", ["chat", "--mind", str(BUNDLED_MIND)]),
         ]
         for name, args in cases:
             with self.subTest(name=name, args=args):

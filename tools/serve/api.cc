@@ -150,7 +150,12 @@ Response Api::Route(const Request& request) {
   return method == "DELETE" ? CloseConversation(id) : MethodNotAllowed("DELETE");
 }
 
-Response Api::OpenConversation(const Request&) {
+Response Api::OpenConversation(const Request& request) {
+  // Nothing is read from the body yet, but what is sent must be what a
+  // later version could read: an object.
+  if (!request.body.empty() && !json::parse(request.body, nullptr, false).is_object()) {
+    return ErrorResponse(400, "bad_json", "the body must be empty or a JSON object in UTF-8");
+  }
   const auto id = conversations_.Open(Clock::now());
   if (!id) {
     Response response = ErrorResponse(

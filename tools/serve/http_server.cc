@@ -226,30 +226,19 @@ class HttpServer::Impl {
         pause_(acceptor_.get_executor()),
         drain_(acceptor_.get_executor()) {}
 
-  Status Listen(std::string_view address) {
-    const std::size_t colon = address.rfind(':');
-    std::string host(address.substr(0, colon));
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-      host = host.substr(1, host.size() - 2);
-    }
-    unsigned port = 0;
-    const std::string port_text(colon == std::string_view::npos ? "" : address.substr(colon + 1));
-    const bool port_ok = !port_text.empty() && port_text.size() <= 5 &&
-                         port_text.find_first_not_of("0123456789") == std::string::npos &&
-                         (port = static_cast<unsigned>(std::stoul(port_text))) <= 65535;
+  Status Listen(const std::string& host, std::uint16_t port) {
+    const std::string address = (host.find(':') == std::string::npos ? host : "[" + host + "]") +
+                                ":" + std::to_string(port);
     beast::error_code error;
     const auto ip = asio::ip::make_address(host, error);
-    if (!port_ok || error) {
-      return Status::Error("cannot listen at '" + std::string(address) +
-                           "': give an IP address and a port, such as 127.0.0.1:8080");
-    }
-    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    if (error) return Status::Error("cannot listen at '" + address + "': not an IP address");
+    const tcp::endpoint endpoint(ip, port);
     acceptor_.open(endpoint.protocol(), error);
     if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) acceptor_.bind(endpoint, error);
     if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
-      return Status::Error("cannot listen at '" + std::string(address) + "': " + error.message(),
+      return Status::Error("cannot listen at '" + address + "': " + error.message(),
                            std::error_code(error.value(), std::system_category()));
     }
     return Status();
@@ -348,7 +337,9 @@ HttpServer::HttpServer(Api& api, HttpLimits limits) : impl_(std::make_unique<Imp
 
 HttpServer::~HttpServer() = default;
 
-Status HttpServer::Listen(std::string_view address) { return impl_->Listen(address); }
+Status HttpServer::Listen(const std::string& host, std::uint16_t port) {
+  return impl_->Listen(host, port);
+}
 
 std::string HttpServer::Url() const { return impl_->Url(); }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,9 +31,8 @@ class HttpServer {
   HttpServer(Api& api, HttpLimits limits);
   ~HttpServer();
 
-  // Listens at `address`, "HOST:PORT" or "[V6-HOST]:PORT"; port 0 picks a
-  // free one.
-  Status Listen(std::string_view address);
+  // Listens at the IP address `host` and `port`; port 0 picks a free one.
+  Status Listen(const std::string& host, std::uint16_t port);
 
   // The chat page's URL, e.g. "http://127.0.0.1:8080/".
   std::string Url() const;

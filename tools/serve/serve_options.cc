@@ -1,5 +1,7 @@
 #include "serve_options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <functional>
 #include <string_view>
@@ -107,7 +109,12 @@ class Parser {
     };
     const Option options[] = {
         {"--mind", text(o.mind)},
-        {"--listen", text(o.listen)},
+        {"--listen",
+         [&o](std::string_view value) {
+           const auto listen = ParseListenAddress(value);
+           if (listen) o.listen = *listen;
+           return listen.has_value();
+         }},
         {"--threads", number(o.threads)},
         {"--fallback", optional_text(o.fallback)},
         {"--admin-token", optional_text(o.admin_token)},
@@ -140,6 +147,10 @@ class Parser {
       const auto value = Value(argument, option->first);
       if (!value) return std::string(option->first) + " needs a value";
       if (!option->second(*value)) {
+        if (option->first == "--listen") {
+          return "cannot listen at '" + std::string(*value) +
+                 "': give an IP address and a port, such as 127.0.0.1:8080 or [::1]:8080";
+        }
         return "'" + std::string(*value) + "' is not a value for " + std::string(option->first);
       }
     }
@@ -168,6 +179,22 @@ class Parser {
 };
 
 }  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  ListenAddress address;
+  address.host = text.substr(0, colon);
+  const bool v6 =
+      address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']';
+  if (v6) address.host = address.host.substr(1, address.host.size() - 2);
+  unsigned char bytes[16];
+  if (inet_pton(v6 ? AF_INET6 : AF_INET, address.host.c_str(), bytes) != 1) return std::nullopt;
+  const std::string_view port = text.substr(colon + 1);
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), address.port);
+  if (port.empty() || error != std::errc() || end != port.data() + port.size()) return std::nullopt;
+  return address;
+}
 
 std::variant<ServeOptions, std::string> ParseServeOptions(std::span<const char* const> arguments) {
   return Parser(arguments).Parse();

@@ -2,9 +2,11 @@
 #define CHATMIND_TOOLS_SERVE_SERVE_OPTIONS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "chatmind/mind.hpp"
@@ -13,10 +15,19 @@
 
 namespace chatmind::serve {
 
+// Where the server listens: an IPv4 or IPv6 address and a port.
+struct ListenAddress {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 8080;
+};
+
+// "IPV4:PORT" or "[IPV6]:PORT"; nothing for anything else.
+std::optional<ListenAddress> ParseListenAddress(std::string_view text);
+
 struct ServeOptions {
   bool help = false;
   std::string mind;  // empty: the bundled mind, never written
-  std::string listen = "127.0.0.1:8080";
+  ListenAddress listen;
   std::size_t threads = 0;              // 0: one for each processor
   std::optional<std::string> fallback;  // UTF-8; else the settings file's
   std::optional<std::string> admin_token;

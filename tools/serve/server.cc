@@ -154,7 +154,8 @@ int Serve(const ServeOptions& options, Setup setup) {
   Metrics metrics;
   Api api(mind, conversations, metrics, setup.api);
   HttpServer server(api, options.http);
-  if (const Status listening = server.Listen(options.listen); !listening) {
+  if (const Status listening = server.Listen(options.listen.host, options.listen.port);
+      !listening) {
     return Fail(listening.message());
   }
   AllowManyConnections();
