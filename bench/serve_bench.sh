@@ -30,8 +30,8 @@
 # requests per second; at 1,000 connections its 99th percentile is at most
 # 10 ms; 10,000 open conversations, each after one reply, add at most 20 MB
 # (10^6 bytes) of resident memory. Any request that fails (an HTTP status of
-# 400 or more, a socket error or a timeout) fails the benchmark, and so does a
-# server that does not start or does not stop cleanly.
+# 400 or more, a socket error, or no answer within 10 s) fails the benchmark,
+# and so does a server that does not start or does not stop cleanly.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
@@ -231,7 +231,10 @@ run_wrk() {
   thread_ticks "$@" >"$scratch/threads-before"
   machine_before=$(machine_ticks)
   children_seconds wrk_before
-  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --latency \
+  # wrk drops an answer slower than its timeout from the percentiles and
+  # counts it as an error; the server's own time for a request, 10 s, lets
+  # the slow answers count where they belong.
+  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --timeout 10s --latency \
     -s "$root/bench/serve_bench.lua" "$url" -- "$scratch/ids.txt" "$bodies" "$wrk_threads" \
     >"$output" || {
     cat "$output" >&2
