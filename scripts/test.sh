@@ -25,8 +25,8 @@ ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer build and the tests of threads" >&2
 cmake -S "$root" -B "$root/build-thread" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCHATMIND_SANITIZERS=thread -DCHATMIND_WINDOWS_CHECKS=OFF >/dev/null
-cmake --build "$root/build-thread" --target mind_threads_test server_threads_test
+  -DCHATMIND_SANITIZERS=thread -DCHATMIND_BUILD_TOOLS=ON -DCHATMIND_WINDOWS_CHECKS=OFF >/dev/null
+cmake --build "$root/build-thread" --target mind_threads_test server_threads_test chatmind_tool
 # Any race it reports fails the test at once.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$root/build-thread" --output-on-failure -L threads

@@ -2,16 +2,20 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a source folder includes a header from a folder it may not use.
 # text <- mind <- reply <- interface: each may use only those to its left,
 # and every one the public headers (chatmind/). The programs in tools/ use
-# the public headers and their own.
+# the public headers and their own; the server in tools/serve those of
+# tools/ as well.
 set(allowed_text "chatmind;text")
 set(allowed_mind "chatmind;text;mind")
 set(allowed_reply "chatmind;text;mind;reply")
 set(allowed_interface "chatmind;text;mind;reply;interface")
 set(allowed_tools "chatmind")
+set(allowed_serve "chatmind")
 set(violations "")
-foreach(folder text mind reply interface tools)
+foreach(folder text mind reply interface tools serve)
   if(folder STREQUAL "tools")
     set(folder_path "${SOURCE_DIR}/tools")
+  elseif(folder STREQUAL "serve")
+    set(folder_path "${SOURCE_DIR}/tools/serve")
   else()
     set(folder_path "${SOURCE_DIR}/src/${folder}")
   endif()
