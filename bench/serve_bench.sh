@@ -8,15 +8,15 @@
 #                             [--conversations=N]
 #   (or scripts/bench.sh serve [OPTION...], which installs wrk and nginx first)
 #
-# It builds the program and the mind generator in Release in build-bench,
+# It builds the program and the mind generator in Release in build-bench and
 # writes a mind of --pairs phrase pairs (100,000) and its mix of lines into a
-# temporary directory, and serves that mind (with its journal, grouped sync)
-# on a free loopback port. It opens --conversations (10,000) conversations and
-# posts one line to each, reading the server's resident memory before, after
-# the opening and after the replies. Then wrk posts the lines of the mix to
-# those conversations, each request to the next conversation in turn, for S
-# seconds (10) at 100 and at 1,000 connections, against nginx and then
-# chatmind at each count, so that the two figures of a row meet the same
+# temporary directory. For 100 and then 1,000 connections it serves a fresh
+# copy of that mind (with its journal, grouped sync) on a free loopback port,
+# opens --conversations (10,000) conversations and posts one line to each,
+# reading the server's resident memory before, after the opening and after
+# the replies. Then wrk posts the lines of the mix to those conversations,
+# each request to the next conversation in turn, for S seconds (10), first to
+# nginx and then to chatmind, so that the two figures of a row meet the same
 # load of the machine.
 #
 # wrk runs with -t2 unless told otherwise: wrk shares the machine's
@@ -140,43 +140,66 @@ kill -0 "$nginx_pid" 2>/dev/null || {
 }
 "${client[@]}" probe "$nginx_url" "$bodies" || fail "nginx does not answer as configured"
 
-# The server, with room for every conversation of the benchmark.
-"$chatmind" serve --mind "$mind" --listen 127.0.0.1:0 \
-  --max-conversations $((2 * conversations)) >"$scratch/serve.out" 2>"$scratch/serve.err" &
-server_pid=$!
-server_url=
-for _ in $(seq 600); do
-  server_url="$(head -n 1 "$scratch/serve.out" | grep -oE 'http://[^[:space:]]+/' || true)"
-  [ -n "$server_url" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$server_url" ]; then
-  cat "$scratch/serve.out" "$scratch/serve.err" >&2
-  kill -0 "$server_pid" 2>/dev/null || {
-    wait "$server_pid" && status=0 || status=$?
-    server_pid=
-    fail "chatmind serve exited with status $status before it was ready"
-  }
-  fail "chatmind serve printed no URL within 60 seconds"
-fi
-head -n 1 "$scratch/serve.out"
-
 resident_kb() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
 }
 metric() {
   "${client[@]}" metric "$server_url" "$1"
 }
-rss_ready=$(resident_kb "$server_pid")
-"${client[@]}" open "$server_url" "$conversations" "$scratch/ids.txt"
-rss_opened=$(resident_kb "$server_pid")
-"${client[@]}" message "$server_url" "$scratch/ids.txt" "$bodies"
-rss_answered=$(resident_kb "$server_pid")
-open_gauge=$(metric chatmind_open_conversations)
-learned_before_load=$(metric chatmind_learned_pairs_total)
-[ "$open_gauge" = "$conversations" ] ||
-  fail "the server counts $open_gauge open conversations, not $conversations"
+
+# start_server NAME: serves a fresh copy of the mind from the directory NAME
+# in the scratch directory, with room for every conversation of the
+# benchmark; opens the conversations (their ids in ids.txt) and posts one
+# line to each. Sets server_pid, server_url and the resident memory figures
+# rss_ready, rss_opened and rss_answered, in kB.
+start_server() {
+  local directory="$scratch/$1"
+  mkdir "$directory"
+  cp "$mind" "$directory/bench.mind"
+  "$chatmind" serve --mind "$directory/bench.mind" --listen 127.0.0.1:0 \
+    --max-conversations $((2 * conversations)) >"$directory/serve.out" 2>"$directory/serve.err" &
+  server_pid=$!
+  server_url=
+  for _ in $(seq 600); do
+    server_url="$(head -n 1 "$directory/serve.out" | grep -oE 'http://[^[:space:]]+/' || true)"
+    [ -n "$server_url" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$server_url" ]; then
+    cat "$directory/serve.out" "$directory/serve.err" >&2
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      local status
+      wait "$server_pid" && status=0 || status=$?
+      server_pid=
+      fail "chatmind serve exited with status $status before it was ready"
+    fi
+    fail "chatmind serve printed no URL within 60 seconds"
+  fi
+  head -n 1 "$directory/serve.out"
+  rss_ready=$(resident_kb "$server_pid")
+  "${client[@]}" open "$server_url" "$conversations" "$scratch/ids.txt"
+  rss_opened=$(resident_kb "$server_pid")
+  "${client[@]}" message "$server_url" "$scratch/ids.txt" "$bodies"
+  rss_answered=$(resident_kb "$server_pid")
+  local open
+  open=$(metric chatmind_open_conversations)
+  [ "$open" = "$conversations" ] ||
+    fail "the server counts $open open conversations, not $conversations"
+}
+
+# stop_server NAME: stops the server as SIGTERM does and fails unless it
+# exits with status 0.
+stop_server() {
+  local status
+  kill -TERM "$server_pid"
+  wait "$server_pid" && status=0 || status=$?
+  server_pid=
+  if [ "$status" -ne 0 ]; then
+    cat "$scratch/$1/serve.err" >&2
+    fail "chatmind serve exited with status $status after SIGTERM"
+  fi
+}
 
 # thread_ticks PID...: a line "TID TICKS NAME" for each thread of the
 # processes PID..., TICKS its processor time so far in clock ticks.
@@ -272,18 +295,22 @@ run_wrk() {
     }' <<<"$figures" >>"$results"
 }
 
+# Each count meets a freshly started server in the same state: a server
+# learns from what it is told and its conversations grow longer, which
+# changes what a reply costs.
+memory_figures=
+learned_figures=
 for connections in "${connection_counts[@]}"; do
+  start_server "serve-$connections"
+  [ -n "$memory_figures" ] || memory_figures="$rss_ready $rss_opened $rss_answered"
   # shellcheck disable=SC2046  # one pid a word
   run_wrk nginx "$nginx_url" "$connections" "$nginx_pid" $(nginx_workers)
   run_wrk chatmind "$server_url" "$connections" "$server_pid"
+  learned_figures+="${learned_figures:+, }$(metric chatmind_learned_pairs_total) at $connections connections"
+  server_threads=$(find "/proc/$server_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
+  stop_server "serve-$connections"
 done
-learned_after_load=$(metric chatmind_learned_pairs_total)
-server_threads=$(find "/proc/$server_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 load_at_end="$(cut -d' ' -f1-3 /proc/loadavg)"
-
-kill -TERM "$server_pid"
-wait "$server_pid" && server_status=0 || server_status=$?
-server_pid=
 kill -QUIT "$nginx_pid"
 wait "$nginx_pid" || true
 nginx_pid=
@@ -304,21 +331,20 @@ awk '
     printf "%-9s %6d %11.0f %9.3f %9.3f %9.3f %8d %7d %8d %9s %6.0f%% %5.0f%% %5.0f%%\n",
       $1, $2, $3, $4, $5, $6, $7, $8, $9, ratio, $10, $11, $12
   }' "$results"
-echo "chatmind serve had $server_threads threads after the runs; it learned $((learned_after_load - learned_before_load))" \
-  "pairs during the runs ($learned_before_load before them)"
+echo "chatmind serve ran $server_threads threads; pairs it learned in a run: $learned_figures"
 echo "load average at the end: $load_at_end"
 
 megabytes() {
   awk -v kb="$1" 'BEGIN { printf "%.1f", kb * 1024 / 1e6 }'
 }
 echo
-echo "Resident memory of chatmind serve (MB = 10^6 bytes):"
+read -r rss_ready rss_opened rss_answered <<<"$memory_figures"
+echo "Resident memory of chatmind serve (MB = 10^6 bytes), first start:"
 printf '  %-40s %8s\n' "ready, no conversation open:" "$(megabytes "$rss_ready")"
 printf '  %-40s %8s  (+%s)\n' "$conversations conversations opened:" "$(megabytes "$rss_opened")" \
   "$(megabytes $((rss_opened - rss_ready)))"
-printf '  %-40s %8s  (+%s; %s pairs learned)\n' "each answered one message:" \
-  "$(megabytes "$rss_answered")" "$(megabytes $((rss_answered - rss_ready)))" \
-  "$learned_before_load"
+printf '  %-40s %8s  (+%s)\n' "each answered one message:" \
+  "$(megabytes "$rss_answered")" "$(megabytes $((rss_answered - rss_ready)))"
 
 verdict() {
   if [ "$1" = 1 ]; then echo met; else echo "NOT MET"; fi
@@ -337,15 +363,6 @@ printf '  %-52s %-16s %s\n' \
   "$conversations open conversations add <= 20 MB:" "$added_mb MB" \
   "$(verdict "$(awk -v m="$added_mb" 'BEGIN { print (m <= 20) }')")"
 
-failed=0
 if awk '$7 + $8 + $9 > 0 { found = 1 } END { exit !found }' "$results"; then
-  echo "serve_bench: some requests failed (non-2xx, socket errors or timeouts above):" \
-    "these figures do not count" >&2
-  failed=1
+  fail "some requests failed (non-2xx, socket errors or timeouts above): these figures do not count"
 fi
-if [ "$server_status" -ne 0 ]; then
-  cat "$scratch/serve.err" >&2
-  echo "serve_bench: chatmind serve exited with status $server_status after SIGTERM" >&2
-  failed=1
-fi
-exit "$failed"
