@@ -4,10 +4,15 @@
 # replies (bench/python_reply.py). Arguments go to the benchmark program, e.g.
 #   scripts/bench.sh --sizes=1000,10000 --reference-max-pairs=10000
 #   scripts/bench.sh --benchmark_filter=load --help
+# `scripts/bench.sh serve` runs only the benchmark of chatmind serve
+# (bench/serve_bench.sh) instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
-chatmind_install_dependencies "${chatmind_packages[@]}"
+chatmind_install_dependencies "${chatmind_packages[@]}" "${chatmind_bench_packages[@]}"
+if [ "${1:-}" = serve ]; then
+  exec "$root/bench/serve_bench.sh" "${@:2}"
+fi
 chatmind_build "$root" "$root/build-bench" -DCHATMIND_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >&2
 "$root/build-bench/bench/chatmind-bench" "$@"
 python3 "$root/bench/python_reply.py" "$root/build-bench"

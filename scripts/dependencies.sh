@@ -12,6 +12,9 @@ chatmind_browser_packages=(chromium chromium-driver python3-selenium)
 chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 # Fuzzing needs clang and its libFuzzer runtime.
 chatmind_fuzz_packages=(clang-14 libclang-rt-14-dev)
+# The benchmark of chatmind serve loads it with wrk and measures nginx beside
+# it, as the ceiling of HTTP on the same machine.
+chatmind_bench_packages=(wrk nginx-light)
 
 # Usage: chatmind_install_dependencies PACKAGE...; a PACKAGE:ARCH of another
 # architecture has that architecture added to dpkg first.

@@ -1,0 +1,72 @@
+-- wrk script of bench/serve_bench.sh: posts the lines of the mix to open
+-- conversations, spread over all of them, and prints the figures of the run
+-- on one line that the shell script reads.
+--
+--   wrk ... -s bench/serve_bench.lua URL -- IDS BODIES THREADS
+--
+-- IDS holds one conversation id a line, BODIES one JSON request body a line;
+-- THREADS is wrk's -t, so that each thread starts at its own share of the
+-- ids. Any target that answers every path (nginx) can be measured with the
+-- same requests.
+
+-- Requests are made before the run, since building one in request() would
+-- take from the processor that the server shares with wrk. A conversation
+-- gets another line on each of these rounds over all the ids.
+local kRounds = 8
+
+local thread_number = 0
+
+function setup(thread)
+  thread:set("thread_number", thread_number)
+  thread_number = thread_number + 1
+end
+
+local function read_lines(path)
+  local lines = {}
+  local file = assert(io.open(path, "rb"))
+  for line in file:lines() do
+    if line ~= "" then
+      lines[#lines + 1] = line
+    end
+  end
+  file:close()
+  assert(#lines > 0, path .. " holds no line")
+  return lines
+end
+
+local requests = {}
+local next_request = 1
+
+function init(args)
+  local ids = read_lines(args[1])
+  local bodies = read_lines(args[2])
+  local threads = tonumber(args[3])
+  local headers = { ["Content-Type"] = "application/json" }
+  -- Threads start apart, so that no two connections write to one
+  -- conversation at the same moment.
+  local first = math.floor(thread_number * #ids / threads)
+  for round = 0, kRounds - 1 do
+    for step = 0, #ids - 1 do
+      local conversation = (first + step) % #ids
+      local body = bodies[(conversation + round * 131) % #bodies + 1]
+      local path = "/v1/conversations/" .. ids[conversation + 1] .. "/messages"
+      requests[#requests + 1] = wrk.format("POST", path, headers, body)
+    end
+  end
+end
+
+function request()
+  local next = requests[next_request]
+  next_request = next_request % #requests + 1
+  return next
+end
+
+function done(summary, latency, requests_per_thread)
+  local errors = summary.errors
+  io.write(string.format(
+    "serve_bench: requests=%d seconds=%.3f rps=%.1f p50_ms=%.3f p99_ms=%.3f max_ms=%.3f " ..
+      "status_errors=%d connect=%d read=%d write=%d timeout=%d\n",
+    summary.requests, summary.duration / 1e6, summary.requests / (summary.duration / 1e6),
+    latency:percentile(50) / 1e3, latency:percentile(99) / 1e3, latency.max / 1e3,
+    errors.status, errors.connect, errors.read, errors.write, errors.timeout))
+end

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The steps of bench/serve_bench.sh that wrk does not do: request bodies from
+the generator's mix of lines, conversations opened and answered once over one
+keep-alive connection, a check of one reply, and a free loopback port.
+
+Usage:
+  serve_client.py bodies LINES BODIES   the mix (Windows-1251, one a line) as
+                                        {"text": ...} in UTF-8, one a line
+  serve_client.py open URL COUNT IDS    opens COUNT conversations, writes ids
+  serve_client.py message URL IDS BODIES  one message to each conversation
+  serve_client.py probe URL BODIES      one message, whose reply must be JSON
+  serve_client.py metric URL NAME       the value of a metric without labels
+  serve_client.py free-port             a loopback port free at this moment
+
+Any answer but the expected one fails the step with a message on stderr."""
+
+import http.client
+import json
+import re
+import socket
+import sys
+import urllib.parse
+
+CONVERSATION_ID = re.compile(r"[0-9a-f]{32}")
+JSON_HEADERS = {"Content-Type": "application/json"}
+
+
+class Failure(Exception):
+    pass
+
+
+def connect(url):
+    address = urllib.parse.urlsplit(url)
+    return http.client.HTTPConnection(address.hostname, address.port, timeout=30)
+
+
+def exchange(connection, method, path, body, headers, expected_status):
+    """The JSON object of the answer to one request, which must come with
+    expected_status."""
+    connection.request(method, path, body=body, headers=headers)
+    response = connection.getresponse()
+    data = response.read()
+    if response.status != expected_status:
+        raise Failure(f"{method} {path} answered {response.status} "
+                      f"(expected {expected_status}): {data[:200]!r}")
+    try:
+        answer = json.loads(data)
+    except ValueError:
+        raise Failure(f"{method} {path} answered with no JSON: {data[:200]!r}") from None
+    if not isinstance(answer, dict):
+        raise Failure(f"{method} {path} answered with no JSON object: {data[:200]!r}")
+    return answer
+
+
+def read_lines(path):
+    with open(path, "rb") as file:
+        return [line for line in file.read().split(b"\n") if line]
+
+
+def write_bodies(lines_path, bodies_path):
+    lines = [line.decode("cp1251") for line in read_lines(lines_path)]
+    with open(bodies_path, "w", encoding="utf-8", newline="\n") as out:
+        for line in lines:
+            out.write(json.dumps({"text": line}, ensure_ascii=False) + "\n")
+    print(f"{len(lines)} request bodies")
+
+
+def open_conversations(url, count, ids_path):
+    connection = connect(url)
+    ids = []
+    for _ in range(count):
+        answer = exchange(connection, "POST", "/v1/conversations", b"", {}, 201)
+        conversation = answer.get("id")
+        if not isinstance(conversation, str) or not CONVERSATION_ID.fullmatch(conversation):
+            raise Failure(f"POST /v1/conversations answered no conversation id: {answer!r}")
+        ids.append(conversation)
+    if len(set(ids)) != len(ids):
+        raise Failure("POST /v1/conversations gave the same id twice")
+    with open(ids_path, "w", encoding="ascii") as out:
+        out.write("".join(conversation + "\n" for conversation in ids))
+    print(f"{count} conversations opened")
+
+
+def message_each(url, ids_path, bodies_path):
+    connection = connect(url)
+    bodies = read_lines(bodies_path)
+    ids = [line.decode("ascii") for line in read_lines(ids_path)]
+    for number, conversation in enumerate(ids):
+        path = f"/v1/conversations/{conversation}/messages"
+        answer = exchange(connection, "POST", path, bodies[number % len(bodies)], JSON_HEADERS,
+                          200)
+        if not isinstance(answer.get("reply"), str):
+            raise Failure(f"POST {path} answered no reply: {answer!r}")
+    print(f"{len(ids)} conversations answered one message each")
+
+
+def probe(url, bodies_path):
+    connection = connect(url)
+    path = "/v1/conversations/" + "0" * 32 + "/messages"
+    answer = exchange(connection, "POST", path, read_lines(bodies_path)[0], JSON_HEADERS, 200)
+    if not isinstance(answer.get("reply"), str):
+        raise Failure(f"POST {path} answered no reply: {answer!r}")
+
+
+def metric(url, name):
+    connection = connect(url)
+    connection.request("GET", "/metrics")
+    response = connection.getresponse()
+    text = response.read().decode("utf-8", "replace")
+    if response.status != 200:
+        raise Failure(f"GET /metrics answered {response.status}: {text[:200]!r}")
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) == 2 and fields[0] == name:
+            value = float(fields[1])
+            print(int(value) if value.is_integer() else value)
+            return
+    raise Failure(f"GET /metrics has no {name}")
+
+
+def free_port():
+    with socket.socket() as probe_socket:
+        probe_socket.bind(("127.0.0.1", 0))
+        print(probe_socket.getsockname()[1])
+
+
+def main(arguments):
+    steps = {
+        "bodies": (write_bodies, 2),
+        "open": (lambda url, count, ids: open_conversations(url, int(count), ids), 3),
+        "message": (message_each, 3),
+        "probe": (probe, 2),
+        "metric": (metric, 2),
+        "free-port": (free_port, 0),
+    }
+    if not arguments or arguments[0] not in steps or len(arguments) - 1 != steps[arguments[0]][1]:
+        print(__doc__, file=sys.stderr)
+        return 2
+    step, _ = steps[arguments[0]]
+    try:
+        step(*arguments[1:])
+    except (Failure, OSError, http.client.HTTPException) as error:
+        print(f"serve_client.py {arguments[0]}: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
