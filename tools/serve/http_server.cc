@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -46,7 +46,7 @@ struct Shared {
 };
 
 // One connection: requests read one after another, each answered before
-// the next is read. Every handler runs on the connection's strand.
+// the next is read. Every handler runs on the one thread of its context.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
@@ -216,15 +216,21 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
+// Each worker thread runs an I/O context of its own, whose connections
+// only it serves: a connection's handlers never run at once and need no
+// strand, and no two threads contend for one queue. Accepting, signals and
+// the ticks run on the control context of the thread that called Run, so
+// that a burst of new connections is accepted at once, not after the
+// handlers of every busy connection.
 class HttpServer::Impl {
  public:
   Impl(Api& api, HttpLimits limits)
       : shared_{api, limits, blocking_},
-        acceptor_(asio::make_strand(io_)),
-        signals_(acceptor_.get_executor(), SIGINT, SIGTERM),
-        ticker_(acceptor_.get_executor()),
-        pause_(acceptor_.get_executor()),
-        drain_(acceptor_.get_executor()) {}
+        acceptor_(control_),
+        signals_(control_, SIGINT, SIGTERM),
+        ticker_(control_),
+        pause_(control_),
+        drain_(control_) {}
 
   Status Listen(const std::string& host, std::uint16_t port) {
     const std::string address = (host.find(':') == std::string::npos ? host : "[" + host + "]") +
@@ -259,37 +265,49 @@ class HttpServer::Impl {
 
   void Run(std::size_t threads, std::function<void()> tick) {
     tick_ = std::move(tick);
+    for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
+      workers_.push_back(std::make_unique<Worker>());
+    }
     Accept();
     Tick();
     signals_.async_wait([this](beast::error_code error, int) {
       if (!error) Stop();
     });
     std::vector<std::thread> pool;
-    for (std::size_t i = 1; i < threads; ++i) pool.emplace_back([this] { io_.run(); });
-    io_.run();
+    for (auto& worker : workers_)
+      pool.emplace_back([&context = worker->context] { context.run(); });
+    control_.run();
+    for (auto& worker : workers_) worker->context.stop();
     for (std::thread& thread : pool) thread.join();
     blocking_.join();
   }
 
  private:
+  struct Worker {
+    asio::io_context context{1};
+    // Keeps the context running while it has no connection.
+    asio::executor_work_guard<asio::io_context::executor_type> work =
+        asio::make_work_guard(context);
+  };
+
   void Accept() {
-    acceptor_.async_accept(asio::make_strand(io_),
-                           [this](beast::error_code error, tcp::socket socket) {
-                             if (!acceptor_.is_open()) return;
-                             if (error) {
-                               // Out of descriptors, most likely: wait for some to be freed rather
-                               // than spin.
-                               pause_.expires_after(std::chrono::milliseconds(50));
-                               pause_.async_wait([this](beast::error_code waited) {
-                                 if (!waited) Accept();
-                               });
-                               return;
-                             }
-                             beast::error_code ignored;
-                             socket.set_option(tcp::no_delay(true), ignored);
-                             std::make_shared<Session>(std::move(socket), shared_)->Start();
-                             Accept();
-                           });
+    asio::io_context& worker = workers_[next_worker_++ % workers_.size()]->context;
+    acceptor_.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
+      if (!acceptor_.is_open()) return;
+      if (error) {
+        // Out of descriptors, most likely: wait for some to be freed rather
+        // than spin.
+        pause_.expires_after(std::chrono::milliseconds(50));
+        pause_.async_wait([this](beast::error_code waited) {
+          if (!waited) Accept();
+        });
+        return;
+      }
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Session>(std::move(socket), shared_)->Start();
+      Accept();
+    });
   }
 
   void Tick() {
@@ -301,30 +319,32 @@ class HttpServer::Impl {
     });
   }
 
-  // Runs on the acceptor's strand. A second signal stops at once.
+  // Runs on the control context. A second signal stops at once.
   void Stop() {
-    if (shared_.stopping.exchange(true)) return io_.stop();
+    if (shared_.stopping.exchange(true)) return control_.stop();
     beast::error_code ignored;
     acceptor_.close(ignored);
     ticker_.cancel();
     pause_.cancel();
     signals_.async_wait([this](beast::error_code error, int) {
-      if (!error) io_.stop();
+      if (!error) control_.stop();
     });
     AwaitInFlight(Clock::now() + shared_.limits.request_timeout);
   }
 
   void AwaitInFlight(Clock::time_point deadline) {
-    if (shared_.in_flight.load() == 0 || Clock::now() >= deadline) return io_.stop();
+    if (shared_.in_flight.load() == 0 || Clock::now() >= deadline) return control_.stop();
     drain_.expires_after(std::chrono::milliseconds(10));
     drain_.async_wait([this, deadline](beast::error_code) { AwaitInFlight(deadline); });
   }
 
-  // Declared in this order so that connections, destroyed with the
-  // context, still find what they share, and the pool is joined last.
+  // Declared in this order so that connections, destroyed with their
+  // contexts, still find what they share, and the pool is joined last.
   asio::thread_pool blocking_{1};
   Shared shared_;
-  asio::io_context io_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::size_t next_worker_ = 0;
+  asio::io_context control_{1};
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   asio::steady_timer ticker_;
