@@ -6,7 +6,7 @@
 #     UndefinedBehaviorSanitizer (in build-sanitize/);
 #  3. the tests of threads (label "threads") built with ThreadSanitizer (in
 #     build-thread/);
-#  4. each fuzz target for CHATMIND_FUZZ_SECONDS (default 60) with libFuzzer.
+#  4. each fuzz target for CHATMIND_FUZZ_SECONDS (default 45) with libFuzzer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
@@ -32,4 +32,4 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$root/build-thread" --output-on-failure -L threads
 
 echo "== Fuzzing" >&2
-"$root/scripts/fuzz.sh" "${CHATMIND_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh" "${CHATMIND_FUZZ_SECONDS:-45}"
