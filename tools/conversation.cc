@@ -13,6 +13,7 @@
 #include "chatmind/settings.hpp"
 #include "explain.h"
 #include "interrupt.h"
+#include "journal_report.h"
 #include "line_reader.h"
 
 namespace chatmind::tool {
@@ -62,7 +63,7 @@ class Conversation {
     }
     std::string reply = codec_.ToUser(conversation_.Reply(std::get<std::string>(text)));
     if (setup_.explain) std::cerr << DescribeExplanation(conversation_.LastExplanation(), codec_);
-    ReportJournal();
+    journal_report_.Check();
     return reply;
   }
 
@@ -70,32 +71,19 @@ class Conversation {
   // written.
   Status Save(const std::string& path) {
     Status saved = mind_.Save(path);
-    ReportJournal();
+    journal_report_.Check();
     return saved;
   }
 
   const ConversationSetup& setup() const { return setup_; }
 
  private:
-  // Says when the journal starts failing and when it works again; what is
-  // learned meanwhile stays in memory for the save at the end.
-  void ReportJournal() {
-    const Status status = mind_.JournalStatus();
-    if (status.ok() == journal_ok_) return;
-    journal_ok_ = status.ok();
-    if (journal_ok_) {
-      std::cerr << "chatmind: the journal works again.\n";
-    } else {
-      std::cerr << "chatmind: " << status.message()
-                << "; what is learned is kept in memory until the mind is saved.\n";
-    }
-  }
-
   ConversationSetup setup_;
   Codec codec_;
   Mind mind_;
   chatmind::Conversation conversation_;
-  bool journal_ok_ = true;
+  // What is learned while the journal fails waits for the save at the end.
+  JournalReport journal_report_{mind_, "the mind is saved"};
 };
 
 // Piped use: one output line for every input line, so that a script can pair

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line.h"
+
 namespace chatmind::tool {
 
 const char kUsage[] =
@@ -58,11 +60,11 @@ class Parser {
         options.save = true;
       } else if (argument == "--explain") {
         options.explain = true;
-      } else if (IsOption(argument, "--mind")) {
+      } else if (NamesOption(argument, "--mind")) {
         const auto value = Value(argument, "--mind");
         if (!value) return error_;
         options.mind = *value;
-      } else if (IsOption(argument, "--encoding")) {
+      } else if (NamesOption(argument, "--encoding")) {
         const auto value = Value(argument, "--encoding");
         if (!value) return error_;
         const auto encoding = ParseEncoding(*value);
@@ -94,27 +96,14 @@ class Parser {
   }
 
  private:
-  static bool IsOption(std::string_view argument, std::string_view name) {
-    return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
-                                argument[name.size()] == '=');
-  }
-
   // The value of `--name VALUE` or `--name=VALUE`.
   std::optional<std::string> Value(std::string_view argument, std::string_view name) {
-    std::string_view value;
-    if (argument.size() > name.size()) {
-      value = argument.substr(name.size() + 1);
-    } else if (next_ < arguments_.size()) {
-      value = arguments_[next_++];
-    } else {
+    const auto value = OptionValue(arguments_, next_, argument, name);
+    if (!value) {
       error_ = UsageError{std::string(name) + " needs a value"};
       return std::nullopt;
     }
-    if (value.empty()) {
-      error_ = UsageError{std::string(name) + " needs a value"};
-      return std::nullopt;
-    }
-    return std::string(value);
+    return std::string(*value);
   }
 
   std::span<const char* const> arguments_;

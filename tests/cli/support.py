@@ -21,7 +21,7 @@ def run(args, stdin=b"", cwd=None):
                           cwd=cwd, timeout=30, check=False)
 
 
-class ProgramTest(unittest.TestCase):
+class ScratchTest(unittest.TestCase):
     """A test with a scratch directory, also the program's current directory."""
 
     def setUp(self):
@@ -33,6 +33,10 @@ class ProgramTest(unittest.TestCase):
         path = self.dir / name
         path.write_bytes(mind_bytes(lines))
         return path
+
+
+class ProgramTest(ScratchTest):
+    """A test that talks with the program in its scratch directory."""
 
     def chat(self, args, lines, encoding="utf-8"):
         """Pipes `lines` to chatmind; returns the output lines and the result."""

@@ -9,15 +9,17 @@ import re
 import selectors
 import signal
 import subprocess
-import tempfile
+import sys
 import threading
 import time
-import unittest
 import urllib.parse
 from pathlib import Path
 
 PROGRAM = os.environ["CHATMIND"]
 HERE = Path(__file__).resolve().parent
+# The command-line tests' scratch directories and mind files serve here too.
+sys.path.insert(0, str(HERE.parent / "cli"))
+from support import ScratchTest, mind_bytes  # noqa: E402  pylint: disable=wrong-import-position
 SOURCE_MIND = HERE.parent.parent / "data" / "default.mind"
 # Sanitized programs are several times slower: loops of requests shrink by it.
 SCALE = float(os.environ.get("CHATMIND_SERVER_SCALE", "1"))
@@ -32,11 +34,6 @@ ID_PATTERN = re.compile(r"[0-9a-f]{32}")
 
 def scaled(count):
     return max(1, int(count * SCALE))
-
-
-def mind_bytes(lines):
-    """A mind file of `lines` (text), Windows-1251 with CR LF, as authors keep it."""
-    return b"".join(line.encode("cp1251") + b"\r\n" for line in lines)
 
 
 def mind_pairs(data):
@@ -197,18 +194,8 @@ def parse_metrics(text):
     return samples, types
 
 
-class ServerTest(unittest.TestCase):
+class ServerTest(ScratchTest):
     """A test with a scratch directory, the servers' current directory."""
-
-    def setUp(self):
-        scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(scratch.cleanup)
-        self.dir = Path(scratch.name)
-
-    def write_mind(self, lines, name="bot.mind"):
-        path = self.dir / name
-        path.write_bytes(mind_bytes(lines))
-        return path
 
     def start(self, *args, preexec_fn=None):
         """A server with `args`, killed at the end of the test if still running."""

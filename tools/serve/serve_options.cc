@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "command_line.h"
+
 namespace chatmind::serve {
 
 const char kServeUsage[] =
@@ -66,11 +68,7 @@ using Option = std::pair<std::string_view, Setter>;
 // The option that `argument` names, as `--name` or `--name=VALUE`.
 const Option* FindOption(std::span<const Option> options, std::string_view argument) {
   for (const Option& option : options) {
-    const std::string_view name = option.first;
-    if (argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
-                             argument[name.size()] == '=')) {
-      return &option;
-    }
+    if (tool::NamesOption(argument, option.first)) return &option;
   }
   return nullptr;
 }
@@ -144,7 +142,7 @@ class Parser {
         if (argument.starts_with("-")) return "unknown option '" + std::string(argument) + "'";
         return "unexpected argument '" + std::string(argument) + "'";
       }
-      const auto value = Value(argument, option->first);
+      const auto value = tool::OptionValue(arguments_, next_, argument, option->first);
       if (!value) return std::string(option->first) + " needs a value";
       if (!option->second(*value)) {
         if (option->first == "--listen") {
@@ -162,18 +160,6 @@ class Parser {
   }
 
  private:
-  // The value of `--name VALUE` or `--name=VALUE`; nothing when empty.
-  std::optional<std::string_view> Value(std::string_view argument, std::string_view name) {
-    std::string_view value;
-    if (argument.size() > name.size()) {
-      value = argument.substr(name.size() + 1);
-    } else if (next_ < arguments_.size()) {
-      value = arguments_[next_++];
-    }
-    if (value.empty()) return std::nullopt;
-    return value;
-  }
-
   std::span<const char* const> arguments_;
   std::size_t next_ = 0;
 };

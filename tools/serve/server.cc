@@ -13,6 +13,7 @@
 #include "chatmind/windows1251.hpp"
 #include "conversation_store.h"
 #include "http_server.h"
+#include "journal_report.h"
 #include "metrics.h"
 #include "serve_options.h"
 #include "state_file.h"
@@ -117,30 +118,6 @@ Status RestoreConversations(ConversationStore& conversations, const std::string&
   return Status();
 }
 
-// Counts and reports the journal's failures as they begin and end.
-class JournalWatch {
- public:
-  JournalWatch(Mind& mind, Metrics& metrics) : mind_(mind), metrics_(metrics) {}
-
-  void Check() {
-    const Status status = mind_.JournalStatus();
-    if (status.ok() == ok_) return;
-    ok_ = status.ok();
-    if (ok_) {
-      std::cerr << "chatmind: the journal works again\n";
-    } else {
-      metrics_.CountJournalError();
-      std::cerr << "chatmind: " << status.message()
-                << "; what is learned is kept in memory until it can be written\n";
-    }
-  }
-
- private:
-  Mind& mind_;
-  Metrics& metrics_;
-  bool ok_ = true;
-};
-
 int Serve(const ServeOptions& options, Setup setup) {
   Mind mind(setup.mind_options);
   std::string described;
@@ -162,12 +139,12 @@ int Serve(const ServeOptions& options, Setup setup) {
   std::cout << "chatmind: serving " << described << " at " << server.Url() << std::endl;
   std::cerr << "chatmind: open that address in a browser to chat; Ctrl-C stops the server\n";
 
-  JournalWatch journal(mind, metrics);
+  tool::JournalReport journal(mind, "it can be written");
   const std::size_t threads =
       options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   server.Run(threads, [&] {
     conversations.Expire(Clock::now());
-    journal.Check();
+    if (journal.Check()) metrics.CountJournalError();
   });
 
   int status = 0;
