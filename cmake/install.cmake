@@ -12,7 +12,7 @@ target_include_directories(chatmind_c PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL
 target_include_directories(chatmind_engine INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(chatmind_engine PROPERTIES EXPORT_NAME engine)
 
-install(TARGETS chatmind chatmind_c chatmind_engine
+install(TARGETS chatmind chatmind_c chatmind_engine chatmind_format
   EXPORT chatmindTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -24,10 +24,11 @@ constexpr std::size_t kMaxInputSize = 1 << 12;
 void CheckDecoding(std::string_view bytes) {
   ReplyHistory history;
   history.Add("before");
-  const std::string why = DecodeConversationState(bytes, history);
-  if (!why.empty()) {
+  const Status decoded = DecodeConversationState(bytes, history);
+  if (!decoded.ok()) {
     Check(history.size() == 1 && history.LastReply() == "before",
           "bytes that are no state change nothing");
+    Check(decoded.code() == Status::Code::kCorruption, "bytes that are no state are corrupt");
     return;
   }
   Check(EncodeConversationState(history) == bytes, "a state is read back exactly");
@@ -50,7 +51,7 @@ void CheckRoundTrip(std::string_view bytes) {
     start = end + 1;
   }
   ReplyHistory restored;
-  Check(DecodeConversationState(EncodeConversationState(history), restored).empty(),
+  Check(DecodeConversationState(EncodeConversationState(history), restored).ok(),
         "a history's bytes are a state");
   Check(restored.Replies() == expected, "a history comes back in its order");
 }

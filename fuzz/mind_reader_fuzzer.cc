@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "format/mind_lists.h"
+#include "format/mind_reader.h"
+#include "format/mind_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "mind/knowledge.h"
-#include "mind/mind_lists.h"
-#include "mind/mind_reader.h"
-#include "mind/mind_writer.h"
 #include "support/test_support.h"
 
 namespace chatmind::fuzz {

@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "chatmind/mind_format.hpp"
+#include "format/mind_lists.h"
 #include "fuzz/fuzz_check.h"
-#include "mind/mind_lists.h"
-#include "mind/vocabulary.h"
+#include "index/vocabulary.h"
 #include "reference/plain_text.h"
 #include "text/index_entry.h"
 #include "text/sentence_kind.h"

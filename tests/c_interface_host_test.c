@@ -249,12 +249,33 @@ static void Explanations(void) {
   CHECK(explanation.learned && strcmp(explanation.learned_key, GREETING_UTF8) == 0 &&
         strcmp(explanation.learned_reply, "Любишь музыку?") == 0);
 
+  const char* summary = NULL;
+  const char* learned = NULL;
+  CHECK(chatmind_conversation_summary(conversation, &summary, &learned, NULL) == CHATMIND_OK);
+  CHECK(strcmp(summary,
+               "indexed sentence: «Любишь музыку?» shares «любишь», «музыку» with the index "
+               "entry «Ты любишь музыку 2?» of the pair with key «Ты любишь музыку?»") == 0);
+  CHECK(strcmp(learned, "learned the pair «" GREETING_UTF8 "» -> «Любишь музыку?»") == 0);
+
   CHECK(chatmind_conversation_set_encoding(conversation, CHATMIND_ENCODING_WINDOWS_1251, NULL) ==
         CHATMIND_OK);
   CHECK(chatmind_conversation_explanation(conversation, &explanation, NULL) == CHATMIND_OK);
   CHECK(strcmp(explanation.words[1], "\xEC\xF3\xE7\xFB\xEA\xF3") == 0); /* «музыку» */
+  CHECK(chatmind_conversation_summary(conversation, &summary, &learned, NULL) == CHATMIND_OK);
+  CHECK(strncmp(summary, "indexed sentence: \xAB\xCB\xFE\xE1\xE8\xF8\xFC", 25) == 0);
+  CHECK_FAILS(chatmind_conversation_summary(conversation, NULL, &learned, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "summary is NULL");
   chatmind_conversation_free(conversation);
   chatmind_mind_free(mind);
+}
+
+/* The stable names of the sources, and none for what is no source. */
+static void SourceNames(void) {
+  CHECK(strcmp(chatmind_source_name(CHATMIND_SOURCE_NONE), "none") == 0);
+  CHECK(strcmp(chatmind_source_name(CHATMIND_SOURCE_PAREN_RULE), "paren_rule") == 0);
+  CHECK(strcmp(chatmind_source_name(CHATMIND_SOURCE_FALLBACK), "fallback") == 0);
+  CHECK(chatmind_source_name(CHATMIND_SOURCE_FALLBACK + 1) == NULL);
+  CHECK(chatmind_source_name(-1) == NULL);
 }
 
 /* Whether `text` ends with a whole UTF-8 character. */
@@ -277,12 +298,12 @@ static void Failures(void) {
   chatmind_explanation explanation;
 
   chatmind_error error;
-  CHECK(chatmind_mind_load(mind, "missing.mind", &error) == CHATMIND_ERROR_FILE);
+  CHECK(chatmind_mind_load(mind, "missing.mind", &error) == CHATMIND_ERROR_NOT_FOUND);
   /* ENOENT, and ERROR_FILE_NOT_FOUND on Windows, which say it in words of
    * their own. */
-  CHECK(error.status == CHATMIND_ERROR_FILE && error.system_error == 2);
+  CHECK(error.status == CHATMIND_ERROR_NOT_FOUND && error.system_error == 2);
   CHECK(strncmp(error.message, "cannot open 'missing.mind': ", 28) == 0);
-  CHECK_FAILS(chatmind_mind_save(mind, "no/such/dir.mind", &error), CHATMIND_ERROR_FILE,
+  CHECK_FAILS(chatmind_mind_save(mind, "no/such/dir.mind", &error), CHATMIND_ERROR_NOT_FOUND,
               "cannot write 'no/such/dir.mind': ");
   CHECK_FAILS(chatmind_mind_load(mind, "", &error), CHATMIND_ERROR_INVALID_ARGUMENT,
               "cannot load a mind file: the path is empty");
@@ -316,8 +337,9 @@ static void Failures(void) {
   char path[1400] = "no/";
   for (size_t i = strlen(path); i + 2 < sizeof path; i += 2) memcpy(path + i, "д", 2);
   path[sizeof path - 1] = '\0';
-  CHECK_FAILS(chatmind_mind_load(mind, path, &error), CHATMIND_ERROR_FILE, "cannot open 'no/д");
-  CHECK(chatmind_mind_load(mind, path, &error) == CHATMIND_ERROR_FILE);
+  CHECK_FAILS(chatmind_mind_load(mind, path, &error), CHATMIND_ERROR_NOT_FOUND,
+              "cannot open 'no/д");
+  CHECK(chatmind_mind_load(mind, path, &error) == CHATMIND_ERROR_NOT_FOUND);
   CHECK(strlen(error.message) >= CHATMIND_ERROR_MESSAGE_SIZE - 4 && EndsWhole(error.message));
 
   chatmind_options_free(NULL);
@@ -375,6 +397,7 @@ int main(void) {
   Encodings();
   States();
   Explanations();
+  SourceNames();
   Failures();
 #ifndef CHATMIND_SKIP_OUT_OF_MEMORY
   OutOfMemory();

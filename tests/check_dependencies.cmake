@@ -1,17 +1,25 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source folder includes a header from a folder it may not use.
-# text <- mind <- reply <- interface: each may use only those to its left,
-# and every one the public headers (chatmind/). The programs in tools/ use
-# the public headers and their own; the server in tools/serve those of
+# The engine's folders under src/ are layers: each may use the public headers
+# (chatmind/) and the folders before it in this list, and no other:
+#   base, text, io, format, index, mind, reply, api
+# c (the C interface) and legacy (chatmind::Engine and the three C
+# functions) stand on the public headers alone. The programs in tools/ use
+# the public headers, their own, and the internal library of text and the
+# mind file's grammar (text, format); the server in tools/serve those of
 # tools/ as well.
-set(allowed_text "chatmind;text")
-set(allowed_mind "chatmind;text;mind")
-set(allowed_reply "chatmind;text;mind;reply")
-set(allowed_interface "chatmind;text;mind;reply;interface")
-set(allowed_tools "chatmind")
+set(layers base text io format index mind reply api)
+set(allowed "chatmind")
+foreach(layer IN LISTS layers)
+  list(APPEND allowed ${layer})
+  set(allowed_${layer} ${allowed})
+endforeach()
+set(allowed_c "chatmind;c")
+set(allowed_legacy "chatmind;legacy")
+set(allowed_tools "chatmind;text;format")
 set(allowed_serve "chatmind")
 set(violations "")
-foreach(folder text mind reply interface tools serve)
+foreach(folder IN LISTS layers ITEMS c legacy tools serve)
   if(folder STREQUAL "tools")
     set(folder_path "${SOURCE_DIR}/tools")
   elseif(folder STREQUAL "serve")
@@ -33,6 +41,14 @@ foreach(folder text mind reply interface tools serve)
       endif()
     endforeach()
   endforeach()
+endforeach()
+# Every folder under src/ has its place above.
+file(GLOB folders LIST_DIRECTORIES true "${SOURCE_DIR}/src/*")
+foreach(folder IN LISTS folders)
+  get_filename_component(name "${folder}" NAME)
+  if(NOT DEFINED allowed_${name})
+    list(APPEND violations "${folder}: a folder the layering does not name")
+  endif()
 endforeach()
 # The public headers stand alone.
 file(GLOB public_headers "${SOURCE_DIR}/include/chatmind/*")

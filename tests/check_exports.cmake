@@ -1,10 +1,15 @@
 # Fails unless LIBRARY defines exactly the expected functions as dynamic
 # symbols: the names in EXPECTED, or else every function that HEADER
-# declares with CHATMIND_C_API. With VERSION, each must carry that symbol
-# version as its default, and nothing else may be defined but the version.
+# declares with CHATMIND_C_API. With VERSION_PREFIX (and HEADER), each must
+# carry as its default the symbol version of the interface that brought it,
+# and nothing else may be defined but the versions.
 if(HEADER)
   include(${CMAKE_CURRENT_LIST_DIR}/c_interface_functions.cmake)
-  chatmind_c_functions(${HEADER} EXPECTED)
+  if(VERSION_PREFIX)
+    chatmind_c_functions(${HEADER} EXPECTED VERSIONED ${VERSION_PREFIX})
+  else()
+    chatmind_c_functions(${HEADER} EXPECTED)
+  endif()
 endif()
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -13,17 +18,11 @@ if(NOT status EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(names "")
-set(expected_names "")
-foreach(name IN LISTS EXPECTED)
-  if(VERSION)
-    string(APPEND name "@@${VERSION}")
-  endif()
-  list(APPEND expected_names "${name}")
-endforeach()
+set(expected_names "${EXPECTED}")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE " .*" "" name "${line}")
-  # The version itself is defined as an absolute symbol.
-  if(NOT name STREQUAL VERSION)
+  # The versions themselves are defined as absolute symbols.
+  if(NOT VERSION_PREFIX OR NOT name MATCHES "^${VERSION_PREFIX}[0-9.]+$")
     list(APPEND names "${name}")
   endif()
 endforeach()

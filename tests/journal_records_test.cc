@@ -1,4 +1,4 @@
-#include "mind/journal_records.h"
+#include "format/journal_records.h"
 
 #include <gtest/gtest.h>
 

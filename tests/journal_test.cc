@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chatmind/mind.hpp"
-#include "mind/journal_records.h"
+#include "format/journal_records.h"
 #include "support/test_support.h"
 
 namespace chatmind {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "mind/mind_reader.h"
+#include "format/mind_reader.h"
 #include "support/random_mind.h"
 #include "support/test_support.h"
 #include "text/sentences.h"

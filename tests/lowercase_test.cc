@@ -1,4 +1,4 @@
-#include "chatmind/mind_format.hpp"
+#include "text/words.h"
 
 #include <gtest/gtest.h>
 

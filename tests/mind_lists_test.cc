@@ -1,4 +1,4 @@
-#include "mind/mind_lists.h"
+#include "format/mind_lists.h"
 
 #include <gtest/gtest.h>
 

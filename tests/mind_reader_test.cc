@@ -1,4 +1,4 @@
-#include "mind/mind_reader.h"
+#include "format/mind_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -176,29 +176,32 @@ TEST(ReadMindFileTest, ReadsAFile) {
   TempDir dir;
   const std::string path = dir.Path("hello.mind");
   WriteBytes(path, "a.\r\nx\r\n <ESCAPE>\r\ne\r\n");
-  MindLists mind;
-  ASSERT_FALSE(ReadMindFile(path, mind));
-  EXPECT_EQ(LoadedLists(mind), LoadedLists(Loaded("a.\r\nx\r\n <ESCAPE>\r\ne\r\n")));
+  StatusOr<MindLists> mind = ReadMindFile(path);
+  ASSERT_TRUE(mind.ok()) << mind.status().message();
+  EXPECT_EQ(LoadedLists(mind.value()), LoadedLists(Loaded("a.\r\nx\r\n <ESCAPE>\r\ne\r\n")));
 }
 
-TEST(ReadMindFileTest, FailuresSayWhyAndLeaveTheListsAlone) {
+TEST(ReadMindFileTest, FailuresSayWhyAndOfWhatKind) {
   TempDir dir;
   const struct {
     const char* name;
     std::string path;
     std::errc error;
+    Status::Code code;
   } cases[] = {
-      {"a missing file", dir.Path("missing.mind"), std::errc::no_such_file_or_directory},
-      {"a directory", dir.Path(""), std::errc::is_a_directory},
-      {"a missing directory", dir.Path("missing/a.mind"), std::errc::no_such_file_or_directory},
+      {"a missing file", dir.Path("missing.mind"), std::errc::no_such_file_or_directory,
+       Status::Code::kNotFound},
+      {"a directory", dir.Path(""), std::errc::is_a_directory, Status::Code::kIOError},
+      {"a missing directory", dir.Path("missing/a.mind"), std::errc::no_such_file_or_directory,
+       Status::Code::kNotFound},
   };
   for (const auto& c : cases) {
-    MindLists mind = Loaded("a.\nx\n");
-    const auto before = LoadedLists(mind);
-    ReadStep failed_at = ReadStep::kRead;
-    EXPECT_EQ(ReadMindFile(c.path, mind, &failed_at), c.error) << c.name;
-    EXPECT_EQ(failed_at, ReadStep::kOpen) << c.name;
-    EXPECT_EQ(LoadedLists(mind), before) << c.name;
+    const StatusOr<MindLists> mind = ReadMindFile(c.path);
+    ASSERT_FALSE(mind.ok()) << c.name;
+    EXPECT_EQ(mind.status().system_error(), c.error) << c.name;
+    EXPECT_EQ(mind.status().code(), c.code) << c.name;
+    EXPECT_EQ(mind.status().message().rfind("cannot open '" + c.path + "'", 0), 0u)
+        << c.name << ": " << mind.status().message();
   }
 }
 

@@ -78,7 +78,7 @@ TEST_F(MindTest, LoadAndSaveSayWhatFailedAndChangeNothing) {
     const Status status = c.save ? mind.Save(c.path) : mind.Load(c.path);
     EXPECT_FALSE(status) << c.name;
     EXPECT_EQ(status.message(), c.message) << c.name;
-    EXPECT_EQ(status.code().value(), c.error) << c.name;
+    EXPECT_EQ(status.system_error().value(), c.error) << c.name;
   }
   EXPECT_EQ(Replies(mind, {W("Привет!"), W("Привет!")}),
             (std::vector<std::string>{W("Здравствуй!"), W("Давай о другом.")}))

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "chatmind/mind.hpp"
-#include "mind/mind_reader.h"
+#include "format/mind_reader.h"
 #include "support/test_support.h"
 
 namespace chatmind {

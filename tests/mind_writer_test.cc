@@ -1,4 +1,4 @@
-#include "mind/mind_writer.h"
+#include "format/mind_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
+#include "format/mind_reader.h"
 #include "mind/knowledge.h"
 #include "mind/knowledge_file.h"
-#include "mind/mind_reader.h"
 #include "support/test_support.h"
 #include "text/index_entry.h"
 
@@ -147,7 +147,7 @@ class SaveAndUnloadTest : public ::testing::Test {
   static bool Save(MindLists lists, const std::string& path) {
     Knowledge knowledge;
     knowledge.Append(std::move(lists));
-    return !SaveAndUnload(knowledge, path);
+    return SaveAndUnload(knowledge, path).ok();
   }
   TempDir dir_;
 };
@@ -159,7 +159,7 @@ TEST_F(SaveAndUnloadTest, WorkedExampleWritesFourteenLinesAndUnloads) {
                 "Погода сегодня хорошая.", " {как}", "Не знаю как.", " <QUESTION>", "как",
                 " <THOUGHT>", "Это забудется.", "", "Пока!", " <ESCAPE>", "Давай о другом.",
                 " <INITIAL>", "Расскажи о себе.", "Кто ты?"})));
-  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
+  ASSERT_TRUE(SaveAndUnload(knowledge, Path()).ok());
   EXPECT_EQ(ReadBytes(Path()),
             MindFile({"Как дела? Что нового?", "Всё хорошо.", "Привет!", "Здравствуй!", " (погода)",
                       "Погода сегодня хорошая.", " {как}", "Не знаю как.", " <QUESTION>", "как",
@@ -172,7 +172,7 @@ TEST_F(SaveAndUnloadTest, PairsAreWrittenInSavedOrderLearnedOnesAmongThem) {
   knowledge.Append(
       ReadMindContent(MindFile({"a", "1", "b", "2", " <QUESTION>", "как", " <QUESTION>", "что"})));
   ASSERT_TRUE(knowledge.Learn("c", "3"));
-  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
+  ASSERT_TRUE(SaveAndUnload(knowledge, Path()).ok());
   EXPECT_EQ(ReadBytes(Path()),
             MindFile({"b", "2", "c", "3", "a", "1", " <QUESTION>", "что", " <QUESTION>", "как"}));
 }
@@ -180,9 +180,9 @@ TEST_F(SaveAndUnloadTest, PairsAreWrittenInSavedOrderLearnedOnesAmongThem) {
 TEST_F(SaveAndUnloadTest, EmptyMindEmptiesTheFile) {
   WriteBytes(Path(), "old\r\ncontent\r\n");
   Knowledge knowledge;
-  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
+  ASSERT_TRUE(SaveAndUnload(knowledge, Path()).ok());
   EXPECT_EQ(ReadBytes(Path()), "");
-  ASSERT_FALSE(SaveAndUnload(knowledge, Path())) << "a second save right after the first";
+  ASSERT_TRUE(SaveAndUnload(knowledge, Path()).ok()) << "a second save right after the first";
   EXPECT_EQ(ReadBytes(Path()), "");
 }
 
@@ -190,8 +190,9 @@ TEST_F(SaveAndUnloadTest, SaveThenLoadGivesBackTheWrittenOrder) {
   MindLists lists = ReadMindContent("k1.\nv1\nk2.\nv2\n ()\np\n ||\nb\n {}\nc\n []\nd\n");
   lists.AppendPhrasePair(" (learned)", "lone\rCR");
   ASSERT_TRUE(Save(std::move(lists), Path()));
-  MindLists loaded;
-  ASSERT_FALSE(ReadMindFile(Path(), loaded));
+  StatusOr<MindLists> read = ReadMindFile(Path());
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  const MindLists& loaded = read.value();
   EXPECT_EQ(loaded.PhraseKeys(), (TextList{"k2.", "k1."}));
   EXPECT_EQ(loaded.ParenKeys(), (TextList{"learned", ""}))
       << "a bracket-shaped key reads back as a rule";
@@ -206,11 +207,11 @@ TEST_F(SaveAndUnloadTest, MissingDirectoryKeepsReorderedLists) {
   knowledge.Append(ReadMindContent("a.\n1\nb.\n2\nc.\n3\n"));
   ASSERT_TRUE(knowledge.Learn("d.", "4"));
   const std::string path = dir_.Path("missing/out.mind");
-  EXPECT_EQ(SaveAndUnload(knowledge, path), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(SaveAndUnload(knowledge, path).system_error(), std::errc::no_such_file_or_directory);
   EXPECT_EQ(knowledge.lists().PhraseKeys(), (TextList{"d.", "b.", "c.", "a."}));
   EXPECT_EQ(knowledge.lists().PhraseReplies(), (TextList{"4", "2", "3", "1"}));
   EXPECT_EQ(test::EntryTexts(knowledge.lists()), (test::Texts{"a 3.", "b 1.", "c 2."}));
-  ASSERT_TRUE(SaveAndUnload(knowledge, path));
+  ASSERT_FALSE(SaveAndUnload(knowledge, path).ok());
   EXPECT_EQ(knowledge.lists().PhraseKeys(), (TextList{"a.", "b.", "c.", "d."}));
   EXPECT_EQ(FilesIn(dir_), 0u);
 }
@@ -218,7 +219,7 @@ TEST_F(SaveAndUnloadTest, MissingDirectoryKeepsReorderedLists) {
 TEST_F(SaveAndUnloadTest, FullDeviceFailsAndStaysADevice) {
   Knowledge knowledge;
   knowledge.Append(Tagged({"e"}));
-  EXPECT_EQ(SaveAndUnload(knowledge, "/dev/full"), std::errc::no_space_on_device);
+  EXPECT_EQ(SaveAndUnload(knowledge, "/dev/full").system_error(), std::errc::no_space_on_device);
   EXPECT_EQ(knowledge.lists().EscapePhrases(), TextList{"e"});
   struct stat status;
   ASSERT_EQ(stat("/dev/full", &status), 0);
@@ -254,12 +255,13 @@ TEST_F(SaveAndUnloadTest, FullDiskKeepsOldFileAndKnowledge) {
   knowledge.Append(std::move(lists));
   {
     FileSizeLimit limit(100000);
-    EXPECT_EQ(SaveAndUnload(knowledge, Path()), std::errc::file_too_large);
+    EXPECT_EQ(SaveAndUnload(knowledge, Path()).system_error(), std::errc::file_too_large);
   }
   EXPECT_EQ(ReadBytes(Path()), old_content);
   EXPECT_EQ(knowledge.lists().PhraseKeys().size(), 20000u);
   EXPECT_EQ(FilesIn(dir_), 1u) << "no temporary file is left";
-  EXPECT_FALSE(SaveAndUnload(knowledge, Path())) << "the knowledge can be saved once there is room";
+  EXPECT_TRUE(SaveAndUnload(knowledge, Path()).ok())
+      << "the knowledge can be saved once there is room";
 }
 
 // Runs `save` in a child process that may not create files in `dir` (root
@@ -360,11 +362,11 @@ TEST_F(SaveAndUnloadTest, AfterSaveAndReloadEveryEntryPointsAtItsOwnPair) {
   Knowledge knowledge;
   knowledge.Append(
       ReadMindContent(MindFile({"Привет! Как дела?", "1", "Кто ты?", "2", "Ок.", "3"})));
-  ASSERT_FALSE(SaveAndUnload(knowledge, Path()));
+  ASSERT_TRUE(SaveAndUnload(knowledge, Path()).ok());
   EXPECT_TRUE(knowledge.lists().SentenceIndex().empty());
-  MindLists read;
-  ASSERT_FALSE(ReadMindFile(Path(), read));
-  knowledge.Append(std::move(read));
+  StatusOr<MindLists> read = ReadMindFile(Path());
+  ASSERT_TRUE(read.ok()) << read.status().message();
+  knowledge.Append(std::move(read).value());
   EXPECT_EQ(knowledge.lists().PhraseKeys(),
             (TextList{W("Кто ты?"), W("Ок."), W("Привет! Как дела?")}));
   EXPECT_EQ(test::EntryTexts(knowledge.lists()),
@@ -376,7 +378,7 @@ TEST_F(SaveAndUnloadTest, FailedSaveKeepsEveryEntryOnItsOwnPair) {
   knowledge.Append(
       ReadMindContent(MindFile({"Раз. Два.", "1", "Три!", "2", "Четыре?", "3", "Пять.", "4"})));
   for (int save = 0; save < 3; ++save) {
-    ASSERT_TRUE(SaveAndUnload(knowledge, dir_.Path("missing/out.mind")));
+    ASSERT_FALSE(SaveAndUnload(knowledge, dir_.Path("missing/out.mind")).ok());
     const MindLists& lists = knowledge.lists();
     for (const IndexEntry& entry : lists.SentenceIndex()) {
       ASSERT_LT(entry.position, lists.PhraseKeys().size());

@@ -1,4 +1,4 @@
-#include "mind/phrase_lookup.h"
+#include "index/phrase_lookup.h"
 
 #include <gtest/gtest.h>
 

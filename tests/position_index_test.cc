@@ -1,4 +1,4 @@
-#include "mind/position_index.h"
+#include "index/position_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mind/posting_search.h"
+#include "index/posting_search.h"
 
 #include <gtest/gtest.h>
 

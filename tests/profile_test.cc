@@ -1,4 +1,4 @@
-#include "interface/profile.h"
+#include "legacy/profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The reply buffer must reuse its storage or take new storage exactly as
 // hosts expect. Storage comes from operator new[], which this executable
 // replaces to count the blocks handed out.
-#include "interface/reply_buffer.h"
+#include "legacy/reply_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "chatmind/engine.hpp"
-#include "mind/mind_file.h"
+#include "io/mind_file.h"
 #include "support/test_support.h"
 
 #ifndef CHATMIND_SAVE_CRASH_ROUNDS
@@ -103,7 +103,7 @@ SaveOutcome SaveInChild(Engine& engine, const std::string& path,
 
 std::string Contents(const std::string& path) {
   std::string contents;
-  EXPECT_FALSE(ReadFileContents(path, contents)) << path;
+  EXPECT_TRUE(ReadFileContents(path, contents).ok()) << path;
   return contents;
 }
 

@@ -248,7 +248,7 @@ TEST_F(MountNamespaceTest, AJournalOnAFullDiskRecoversWithTheDisk) {
     conversation.Reply(W("Меня зовут Аня."));
     const Status failing = mind.JournalStatus();
     ASSERT_FALSE(failing);
-    EXPECT_EQ(failing.code(), std::errc::no_space_on_device) << failing.message();
+    EXPECT_EQ(failing.system_error(), std::errc::no_space_on_device) << failing.message();
     Conversation probe(mind);
     EXPECT_EQ(probe.Reply(W("Здравствуй!")), W("Меня зовут Аня.")) << "the pair is in memory";
 

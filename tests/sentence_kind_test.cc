@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mind/mind_lists.h"
-#include "mind/vocabulary.h"
+#include "format/mind_lists.h"
+#include "index/vocabulary.h"
 #include "reference/plain_text.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "interface/settings.h"
+#include "legacy/settings.h"
 
 #include <gtest/gtest.h>
 

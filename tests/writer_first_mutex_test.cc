@@ -1,4 +1,4 @@
-#include "interface/writer_first_mutex.h"
+#include "api/writer_first_mutex.h"
 
 #include <gtest/gtest.h>
 

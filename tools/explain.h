@@ -8,14 +8,10 @@
 
 namespace chatmind::tool {
 
-// The lines that --explain writes after a reply: which strategy answered and
-// what it matched, then what was learned; in the user's encoding, each line
+// The lines that --explain writes after a reply: the library's summary of
+// the decision, then what was learned; in the user's encoding, each line
 // ended by a line feed.
 std::string DescribeExplanation(const ReplyExplanation& explanation, const Codec& codec);
-
-// Which strategy answered and what it matched, as one line without the
-// prefix or the line feed, in the user's encoding.
-std::string SummarizeDecision(const ReplyExplanation& explanation, const Codec& codec);
 
 }  // namespace chatmind::tool
 

@@ -5,9 +5,10 @@
 #include <map>
 #include <optional>
 
-#include "chatmind/mind_format.hpp"
 #include "chatmind/windows1251.hpp"
 #include "encoding.h"
+#include "format/mind_format.h"
+#include "text/words.h"
 
 namespace chatmind::tool {
 namespace {

@@ -37,6 +37,8 @@
 
 #include <stddef.h>
 
+#include "chatmind/reply_sources.h"
+
 #if defined(__GNUC__) && !defined(_WIN32)
 #define CHATMIND_C_API __attribute__((visibility("default")))
 #else
@@ -50,7 +52,7 @@ extern "C" {
 /* The version of this interface. A host built with MAJOR.MINOR works with a
  * library of the same MAJOR and a MINOR at least as high. */
 #define CHATMIND_C_VERSION_MAJOR 1
-#define CHATMIND_C_VERSION_MINOR 0
+#define CHATMIND_C_VERSION_MINOR 1
 #define CHATMIND_C_VERSION_PATCH 0
 #define CHATMIND_C_VERSION \
   (CHATMIND_C_VERSION_MAJOR * 10000 + CHATMIND_C_VERSION_MINOR * 100 + CHATMIND_C_VERSION_PATCH)
@@ -58,22 +60,36 @@ extern "C" {
 /* CHATMIND_C_VERSION of the library the host runs with. */
 CHATMIND_C_API int chatmind_version(void);
 
+/* What a call came to. Each kind of failure of the C++ library
+ * (chatmind::Status::Code) has one status here; ENCODING and INTERNAL are
+ * this interface's own. Since 1.1 a missing file is NOT_FOUND, a file that
+ * another open mind holds BUSY, and what this system cannot do
+ * UNSUPPORTED; 1.0 called these FILE. */
 typedef enum chatmind_status {
   CHATMIND_OK = 0,
   /* A NULL handle or pointer where one is needed, an unknown encoding, an
-   * empty path. */
+   * empty path, a call that the object's state does not allow. */
   CHATMIND_ERROR_INVALID_ARGUMENT = 1,
   /* Memory ran out; what the mind and the conversation knew before the call
    * is kept. */
   CHATMIND_ERROR_NO_MEMORY = 2,
-  /* A mind file could not be read or written; system_error says why. */
-  CHATMIND_ERROR_FILE = 3,
+  /* A file could not be read or written; system_error says why. */
+  CHATMIND_ERROR_IO = 3,
+  CHATMIND_ERROR_FILE = CHATMIND_ERROR_IO, /* its name in 1.0 */
   /* Text that is not UTF-8, or holds a character Windows-1251 lacks. */
   CHATMIND_ERROR_ENCODING = 4,
-  /* Bytes given as a conversation's state are no such state. */
-  CHATMIND_ERROR_BAD_STATE = 5,
+  /* Bytes that should be chatmind's own are damaged or are no such bytes:
+   * a conversation's state, a journal. */
+  CHATMIND_ERROR_CORRUPTION = 5,
+  CHATMIND_ERROR_BAD_STATE = CHATMIND_ERROR_CORRUPTION, /* its name in 1.0 */
   /* A fault of the library itself; please report it. */
-  CHATMIND_ERROR_INTERNAL = 6
+  CHATMIND_ERROR_INTERNAL = 6,
+  /* A file that is not there; system_error says which error. */
+  CHATMIND_ERROR_NOT_FOUND = 7,
+  /* A file that another open mind holds, in this or another process. */
+  CHATMIND_ERROR_BUSY = 8,
+  /* What this system cannot do. */
+  CHATMIND_ERROR_UNSUPPORTED = 9
 } chatmind_status;
 
 #define CHATMIND_ERROR_MESSAGE_SIZE 1024
@@ -81,7 +97,7 @@ typedef enum chatmind_status {
 /* What a failing function says. */
 typedef struct chatmind_error {
   chatmind_status status;
-  /* With CHATMIND_ERROR_FILE, the system's error: an errno value, or a
+  /* The system's error behind a failure of a file: an errno value, or a
    * GetLastError value on Windows; 0 otherwise. */
   int system_error;
   /* One line in English that names what failed and why, such as "cannot
@@ -101,8 +117,9 @@ typedef struct chatmind_conversation chatmind_conversation;
 
 /* Options: how a mind answers, learns and speaks, fixed when it is made. */
 
-/* Makes options with the defaults: UTF-8, the fallback reply «Не понял.»,
- * learning on, no unlearned words, no limit on learned text. */
+/* Makes options with the defaults: UTF-8, and those of chatmind::MindOptions
+ * (the fallback reply «Не понял.», learning on, no unlearned words, no
+ * limit on learned text). */
 CHATMIND_C_API chatmind_status chatmind_options_new(chatmind_options** options,
                                                     chatmind_error* error);
 CHATMIND_C_API void chatmind_options_free(chatmind_options* options);
@@ -182,17 +199,21 @@ CHATMIND_C_API chatmind_status chatmind_conversation_reply(chatmind_conversation
 CHATMIND_C_API chatmind_status chatmind_conversation_set_explaining(
     chatmind_conversation* conversation, int explaining, chatmind_error* error);
 
-/* What decided a reply. */
+/* What decided a reply: CHATMIND_SOURCE_NONE (0), _EXACT_PHRASE,
+ * _INDEXED_SENTENCE, _PAREN_RULE, _BRACE_RULE, _ESCAPE_PHRASE,
+ * _INITIAL_PHRASE and _FALLBACK (7), the rows of chatmind/reply_sources.h,
+ * which says what each means. */
 typedef enum chatmind_source {
-  CHATMIND_SOURCE_NONE = 0,             /* no reply was composed (text of spaces only) */
-  CHATMIND_SOURCE_EXACT_PHRASE = 1,     /* a phrase pair's key equals the text */
-  CHATMIND_SOURCE_INDEXED_SENTENCE = 2, /* an index entry shares two significant words */
-  CHATMIND_SOURCE_PAREN_RULE = 3,       /* every word of a paren rule's key is in a sentence */
-  CHATMIND_SOURCE_BRACE_RULE = 4,       /* a brace rule's key holds an ignored word of it */
-  CHATMIND_SOURCE_ESCAPE_PHRASE = 5,    /* an escape phrase not given since the last fallback */
-  CHATMIND_SOURCE_INITIAL_PHRASE = 6,   /* an initial phrase not given since then */
-  CHATMIND_SOURCE_FALLBACK = 7          /* nothing answered: the fallback reply */
+#define CHATMIND_SOURCE_ENUMERATOR_(c_name, cpp_name, api_name, summary, bare) \
+  CHATMIND_SOURCE_##c_name,
+  CHATMIND_REPLY_SOURCES(CHATMIND_SOURCE_ENUMERATOR_)
+#undef CHATMIND_SOURCE_ENUMERATOR_
 } chatmind_source;
+
+/* The stable name of `source`, a chatmind_source, as the HTTP API and the
+ * bindings call it: "none", "exact_phrase", ..., "fallback"; NULL for a
+ * value that is none. The text is static. (Since 1.1.) */
+CHATMIND_C_API const char* chatmind_source_name(int source);
 
 /* Why a reply was given. Texts are in the conversation's encoding, "" where
  * the source has none. */
@@ -219,6 +240,16 @@ typedef struct chatmind_explanation {
  * was given; its texts belong to the conversation. */
 CHATMIND_C_API chatmind_status chatmind_conversation_explanation(
     chatmind_conversation* conversation, chatmind_explanation* explanation, chatmind_error* error);
+
+/* Sets *summary to the sentence that says why the last reply given while
+ * explaining was on was given ("exact phrase: the text equals the key
+ * «Привет!»"), and *learned to the one that names the pair it taught the
+ * mind ("learned the pair «…» -> «…»"), "" when it taught none; in the
+ * conversation's encoding, owned by the conversation. (Since 1.1.) */
+CHATMIND_C_API chatmind_status chatmind_conversation_summary(chatmind_conversation* conversation,
+                                                             const char** summary,
+                                                             const char** learned,
+                                                             chatmind_error* error);
 
 /* The conversation's state as bytes, which chatmind_conversation_restore
  * continues from, in this or another process, over this or another mind.

@@ -1,67 +1,15 @@
 #ifndef CHATMIND_MIND_HPP_
 #define CHATMIND_MIND_HPP_
 
-#include <chrono>
-#include <cstddef>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "chatmind/options.hpp"
 #include "chatmind/reply_explanation.hpp"
 #include "chatmind/status.hpp"
 
 namespace chatmind {
-
-// How a Mind answers and learns, fixed when it is made. All text is
-// Windows-1251 bytes.
-struct MindOptions {
-  // The reply when nothing else answers; empty means «Не понял.».
-  std::string fallback_reply = "\xCD\xE5 \xEF\xEE\xED\xFF\xEB.";
-  // Whether conversations teach the mind: what a user says in answer to a
-  // reply becomes a phrase pair, so that the mind later answers that reply
-  // the way the user did.
-  bool learning = true;
-  // A pair whose key or reply holds one of these words is not learned.
-  // Words are compared lowercased, as the engine finds them in a text.
-  std::vector<std::string> unlearned_words;
-  // A pair whose key or reply is longer than this, in bytes, is not learned.
-  std::size_t longest_learned_text = std::numeric_limits<std::size_t>::max();
-  // How many threads Load and Save may use to read a mind file and index
-  // it; 0 means one for each processor. They are joined before Load or
-  // Save returns, and what the mind knows is the same however many there
-  // are. Save, which replies do not wait for, uses one fewer where it can,
-  // so that they keep a processor.
-  std::size_t threads = 0;
-};
-
-// When the journal's records reach the disk.
-enum class JournalSync {
-  // Before the reply that taught the pair is returned: nothing a user saw
-  // answered is ever lost, at the cost of a disk sync per learned pair
-  // (conversations learning at once share one).
-  kEveryPair,
-  // At least every `JournalOptions::interval`: a crash of the machine loses
-  // at most that window; a crash of the process, nothing written yet.
-  kGrouped,
-  // Written before the reply is returned, synced when the system chooses:
-  // a crash of the process loses nothing, one of the machine may.
-  kSystem,
-};
-
-// A journal keeps every pair a mind learns on disk from the moment it is
-// learned, so that a crash loses none of it (see Mind::Open).
-struct JournalOptions {
-  // The journal file; empty means the mind file's path with ".journal"
-  // appended.
-  std::string path;
-  // The safest by default: a host that asks for a journal asks not to lose
-  // what was learned. A busy server may choose kGrouped.
-  JournalSync sync = JournalSync::kEveryPair;
-  // How long a learned pair may wait for its sync under kGrouped.
-  std::chrono::milliseconds interval{50};
-};
 
 // What a mind knows: the knowledge of its mind files and what its
 // conversations taught it, shared by every Conversation made over it.
@@ -116,6 +64,15 @@ class Mind {
   // the file was written: every pair is then in the file.
   Status Save(std::string_view path);
 
+  // Saves as the C function SaveMind does: writes the same bytes as Save to
+  // the mind file at `path`, atomically, and then forgets what the mind
+  // files and conversations taught, so that the mind knows nothing until
+  // the next Load; conversations keep their state. Before it writes, the
+  // mind takes the order the save gives, and keeps it when writing fails
+  // (the file then keeps its old content). Replies wait for the whole save.
+  // Fails on a mind opened with a journal, whose pairs it would drop.
+  Status SaveAndUnload(std::string_view path);
+
   // Whether the journal is working: an error while its writes or syncs fail
   // (a full disk, say), with the system's error. The pairs learned
   // meanwhile are kept in memory and written once the disk recovers, or by
@@ -126,7 +83,6 @@ class Mind {
 
  private:
   friend class Conversation;
-  friend class Engine;
   class Core;
   std::unique_ptr<Core> core_;
 };
@@ -154,7 +110,12 @@ class Conversation {
   // on a conversation that was moved from.
   std::string Reply(std::string_view text);
 
-  // Turns the recording of explanations on or off (off at first).
+  // Which source gave the last reply and whether it taught the mind a pair;
+  // every reply records it.
+  const ReplyOutcome& LastOutcome() const;
+
+  // Turns the recording of explanations on or off (off at first). While
+  // on, every reply also records what it matched, which costs a little.
   void SetExplaining(Explaining explaining);
 
   // Why the last reply given while explaining was on was given.
@@ -169,7 +130,6 @@ class Conversation {
   Status RestoreState(std::string_view state);
 
  private:
-  friend class Engine;
   class Core;
   std::unique_ptr<Core> core_;
 };

@@ -4,23 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "chatmind/reply_source.hpp"
+
 namespace chatmind {
 
-// Why an engine gave a reply: the decision it made, recorded as it was made.
-// All text is Windows-1251 bytes.
-struct ReplyExplanation {
-  enum class Source {
-    kNone,             // no reply was composed (a text of spaces only)
-    kExactPhrase,      // a phrase pair's key equals the text
-    kIndexedSentence,  // an index entry shares two significant words with a sentence
-    kParenRule,        // every word of a paren rule's key is in a sentence
-    kBraceRule,        // a brace rule's key holds an ignored word of a sentence
-    kEscapePhrase,     // the first escape phrase not given since the last fallback
-    kInitialPhrase,    // the first initial phrase not given since the last fallback
-    kFallback,         // nothing answered: the fallback reply
-  };
+// What every reply tells of itself, explained or not; it costs nothing
+// worth counting.
+struct ReplyOutcome {
+  ReplySource source = ReplySource::kNone;
+  // Whether the reply taught the mind the pair (the previous reply, this
+  // text).
+  bool learned = false;
+};
 
-  Source source = Source::kNone;
+// Why an engine gave a reply: the decision it made, recorded as it was made
+// when explaining was asked for. All text is Windows-1251 bytes.
+struct ReplyExplanation {
+  // The name the enumeration had inside this struct.
+  using Source = ReplySource;
+
+  ReplySource source = ReplySource::kNone;
   // The sentence of the text that matched (indexed sentence, paren and brace
   // rules).
   std::string sentence;
@@ -38,6 +41,15 @@ struct ReplyExplanation {
   std::string learned_key;
   std::string learned_reply;
 };
+
+// The sentence that says why the reply was given, as `chatmind chat
+// --explain` and the HTTP API word it: its source's summary with the
+// explanation's texts filled in between « and », all Windows-1251.
+std::string Summarize(const ReplyExplanation& explanation);
+
+// The sentence that names the pair the reply taught the mind, "learned the
+// pair «key» -> «reply»" (Windows-1251); empty when it taught none.
+std::string SummarizeLearning(const ReplyExplanation& explanation);
 
 }  // namespace chatmind
 

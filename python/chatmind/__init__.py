@@ -10,16 +10,19 @@ any number of :class:`Conversation` objects over it reply in parallel from
 any threads. ``str`` is text; ``bytes`` pass through as Windows-1251, the
 engine's own encoding. A character that Windows-1251 cannot carry raises
 ValueError; a mind file that cannot be read or written raises
-:class:`Error`, an OSError. ``python3 -m chatmind`` talks in the terminal.
+:class:`Error`, an OSError, or one of its subclasses that tell the kinds of
+failure apart (:class:`NotFoundError`, :class:`BusyError`,
+:class:`CorruptionError`, :class:`UnsupportedError`). ``python3 -m chatmind`` talks in the terminal.
 """
 
 from pathlib import Path
 
 from ._conversation import Conversation, Explanation, Source
-from ._errors import Error
+from ._errors import BusyError, CorruptionError, Error, NotFoundError, UnsupportedError
 from ._mind import Mind
 
 #: The Russian mind that comes with the package.
 BUNDLED_MIND = Path(__file__).resolve().parent / "default.mind"
 
-__all__ = ["BUNDLED_MIND", "Conversation", "Error", "Explanation", "Mind", "Source"]
+__all__ = ["BUNDLED_MIND", "BusyError", "Conversation", "CorruptionError", "Error", "Explanation",
+           "Mind", "NotFoundError", "Source", "UnsupportedError"]

@@ -10,7 +10,7 @@ import signal
 import sys
 from typing import BinaryIO, Iterator, List, Optional, Tuple
 
-from ._conversation import Conversation, Explanation, Source, Text
+from ._conversation import Conversation, Explanation, Text
 from ._errors import Error
 from ._mind import Mind
 
@@ -41,40 +41,14 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     return arguments
 
 
-def _quote(text: Text) -> str:
-    if isinstance(text, bytes):
-        text = text.decode("cp1251", "replace")
-    return f"«{text}»"
-
-
 def describe(explanation: Explanation) -> List[str]:
     """The lines that say why a reply was given, without line ends."""
-    e = explanation
-    words = ", ".join(_quote(word) for word in e.words)
-    if e.source is Source.NONE:
-        decision = "a line of spaces only gets no reply"
-    elif e.source is Source.EXACT_PHRASE:
-        decision = f"exact phrase: the text equals the key {_quote(e.key)}"
-    elif e.source is Source.INDEXED_SENTENCE:
-        decision = (f"indexed sentence: {_quote(e.sentence)} shares {words} with the index entry "
-                    f"{_quote(e.index_entry)} of the pair with key {_quote(e.key)}")
-    elif e.source is Source.PAREN_RULE:
-        decision = (f"paren rule {_quote(e.key)}: {_quote(e.sentence)}"
-                    + (f" holds {words}" if e.words else " is of its kind (the key has no word)"))
-    elif e.source is Source.BRACE_RULE:
-        decision = (f"brace rule {_quote(e.key)}: {_quote(e.sentence)} holds the ignored word "
-                    f"{words}")
-    elif e.source is Source.ESCAPE_PHRASE:
-        decision = "escape phrase: no rule or phrase answered"
-    elif e.source is Source.INITIAL_PHRASE:
-        decision = "initial phrase: no rule or phrase answered, every escape phrase was given"
-    else:
-        decision = "fallback: nothing answered; the history starts anew"
-    lines = [f"explain: {decision}"]
-    if e.learned:
-        lines.append(f"explain: learned the pair {_quote(e.learned_key)} -> "
-                     f"{_quote(e.learned_reply)}")
-    return lines
+    lines = [explanation.summary, explanation.learned_summary]
+    return [f"explain: {_text(line)}" for line in lines if line]
+
+
+def _text(text: Text) -> str:
+    return text.decode("cp1251", "replace") if isinstance(text, bytes) else text
 
 
 class _Chat:

@@ -6,7 +6,7 @@ import ctypes
 import enum
 import weakref
 from dataclasses import dataclass
-from typing import TYPE_CHECKING, Callable, Optional, Tuple, Union, overload
+from typing import TYPE_CHECKING, Callable, List, Optional, Tuple, Union, overload
 
 from . import _library
 from ._errors import failure
@@ -20,17 +20,18 @@ _c = _library.library
 _reply = _c.chatmind_conversation_reply
 
 
-class Source(enum.Enum):
-    """What decided a reply."""
+def _source_names() -> List[Tuple[str, int]]:
+    """The library's sources, by their stable names upper-cased."""
+    names = []
+    while (name := _c.chatmind_source_name(len(names))) is not None:
+        names.append((name.decode().upper(), len(names)))
+    return names
 
-    NONE = 0  #: no reply was composed (a text of spaces only)
-    EXACT_PHRASE = 1  #: a phrase pair's key equals the text
-    INDEXED_SENTENCE = 2  #: an index entry shares two significant words with a sentence
-    PAREN_RULE = 3  #: every word of a paren rule's key is in a sentence
-    BRACE_RULE = 4  #: a brace rule's key holds an ignored word of a sentence
-    ESCAPE_PHRASE = 5  #: the first escape phrase not given since the last fallback
-    INITIAL_PHRASE = 6  #: the first initial phrase not given since the last fallback
-    FALLBACK = 7  #: nothing answered: the fallback reply
+
+#: What decided a reply: NONE (a text of spaces only), EXACT_PHRASE,
+#: INDEXED_SENTENCE, PAREN_RULE, BRACE_RULE, ESCAPE_PHRASE, INITIAL_PHRASE or
+#: FALLBACK, as the library names them.
+Source = enum.Enum("Source", _source_names(), module=__name__, qualname="Source")
 
 
 @dataclass(frozen=True)
@@ -52,6 +53,11 @@ class Explanation:
     learned: bool
     learned_key: Text
     learned_reply: Text
+    #: the sentence that says why the reply was given, as ``chatmind chat
+    #: --explain`` and the HTTP API word it
+    summary: Text = ""
+    #: the sentence that names the pair learned; empty when none was
+    learned_summary: Text = ""
 
 
 def _free(handle: ctypes.c_void_p, mind: Mind) -> None:
@@ -146,6 +152,11 @@ class Conversation:
         record = _library.ExplanationRecord()
         self._check(_c.chatmind_conversation_explanation(self._handle, ctypes.byref(record),
                                                          self._error_pointer))
+        summary = ctypes.c_char_p()
+        learned_summary = ctypes.c_char_p()
+        self._check(_c.chatmind_conversation_summary(self._handle, ctypes.byref(summary),
+                                                     ctypes.byref(learned_summary),
+                                                     self._error_pointer))
         text: Callable[[bytes], Text] = bytes if self._windows1251 else bytes.decode
         return Explanation(
             source=Source(record.source),
@@ -156,6 +167,8 @@ class Conversation:
             learned=bool(record.learned),
             learned_key=text(record.learned_key),
             learned_reply=text(record.learned_reply),
+            summary=text(summary.value),  # type: ignore[arg-type]
+            learned_summary=text(learned_summary.value),  # type: ignore[arg-type]
         )
 
     def state(self) -> bytes:

@@ -15,18 +15,23 @@ elif sys.platform == "darwin":
 else:
     LIBRARY_NAME = "libchatmind_c.so"
 
-# The interface this package speaks; a library of another major version
-# would not match the declarations below.
+# The interface this package speaks: a library of another major version
+# would not match the declarations below, nor one of an older minor version
+# have all of them.
 VERSION_MAJOR = 1
+VERSION_MINOR = 1
 
 # chatmind_status
 OK = 0
 ERROR_INVALID_ARGUMENT = 1
 ERROR_NO_MEMORY = 2
-ERROR_FILE = 3
+ERROR_IO = 3
 ERROR_ENCODING = 4
-ERROR_BAD_STATE = 5
+ERROR_CORRUPTION = 5
 ERROR_INTERNAL = 6
+ERROR_NOT_FOUND = 7
+ERROR_BUSY = 8
+ERROR_UNSUPPORTED = 9
 
 # chatmind_encoding
 ENCODING_UTF8 = 0
@@ -87,6 +92,8 @@ def _declare(library: ctypes.CDLL) -> None:
         "chatmind_conversation_reply": (status, [address, text, address, address]),
         "chatmind_conversation_set_explaining": (status, [address, ctypes.c_int, address]),
         "chatmind_conversation_explanation": (status, [address, address, address]),
+        "chatmind_conversation_summary": (status, [address, address, address, address]),
+        "chatmind_source_name": (ctypes.c_char_p, [ctypes.c_int]),
         "chatmind_conversation_state": (status, [address, address, address, address]),
         "chatmind_conversation_restore": (status, [address, text, ctypes.c_size_t, address]),
     }
@@ -104,11 +111,13 @@ def _load() -> ctypes.CDLL:
         raise ImportError(
             f"chatmind: cannot load its library {path} ({error}); install the package with "
             "'python3 -m pip install --no-build-isolation ./python', which builds it") from error
-    _declare(library)
+    library.chatmind_version.restype = ctypes.c_int
     version = library.chatmind_version()
-    if version // 10000 != VERSION_MAJOR:
+    if version // 10000 != VERSION_MAJOR or version // 100 % 100 < VERSION_MINOR:
         raise ImportError(f"chatmind: {path} has the C interface {version // 10000}."
-                          f"{version // 100 % 100}, this package needs {VERSION_MAJOR}.x")
+                          f"{version // 100 % 100}, this package needs {VERSION_MAJOR}."
+                          f"{VERSION_MINOR} or a later {VERSION_MAJOR}.x")
+    _declare(library)
     return library
 
 

@@ -10,8 +10,8 @@ import pytest
 import chatmind
 from chatmind import _library
 
-HEADER = (Path(__file__).resolve().parents[2] / "include" / "chatmind" / "chatmind_c.h").read_text(
-    encoding="utf-8")
+HEADER_PATH = Path(__file__).resolve().parents[2] / "include" / "chatmind" / "chatmind_c.h"
+HEADER = HEADER_PATH.read_text(encoding="utf-8")
 
 
 def header_value(name: str) -> int:
@@ -27,21 +27,25 @@ def header_fields(struct: str) -> list:
 
 
 @pytest.mark.parametrize("name", [
-    "OK", "ERROR_INVALID_ARGUMENT", "ERROR_NO_MEMORY", "ERROR_FILE", "ERROR_ENCODING",
-    "ERROR_BAD_STATE", "ERROR_INTERNAL", "ENCODING_UTF8", "ENCODING_WINDOWS_1251",
-    "ERROR_MESSAGE_SIZE"])
+    "OK", "ERROR_INVALID_ARGUMENT", "ERROR_NO_MEMORY", "ERROR_IO", "ERROR_ENCODING",
+    "ERROR_CORRUPTION", "ERROR_INTERNAL", "ERROR_NOT_FOUND", "ERROR_BUSY", "ERROR_UNSUPPORTED",
+    "ENCODING_UTF8", "ENCODING_WINDOWS_1251", "ERROR_MESSAGE_SIZE"])
 def test_numbers(name):
     assert getattr(_library, name) == header_value(f"CHATMIND_{name}")
 
 
 def test_version():
     assert _library.VERSION_MAJOR == header_value("CHATMIND_C_VERSION_MAJOR")
+    assert _library.VERSION_MINOR <= header_value("CHATMIND_C_VERSION_MINOR")
 
 
-def test_sources():
-    for source in chatmind.Source:
-        assert source.value == header_value(f"CHATMIND_SOURCE_{source.name}")
-    assert len(chatmind.Source) == len(re.findall(r"CHATMIND_SOURCE_\w+ =", HEADER))
+def test_sources_are_the_rows_of_the_table():
+    table = (HEADER_PATH.parent / "reply_sources.h").read_text(encoding="utf-8").partition(
+        "#define CHATMIND_REPLY_SOURCES")[2]
+    rows = re.findall(r"X\((\w+), \w+, \"(\w+)\",", table)
+    assert [(source.name, source.value) for source in chatmind.Source] == [
+        (name, value) for value, (name, _) in enumerate(rows)]
+    assert [source.name.lower() for source in chatmind.Source] == [name for _, name in rows]
 
 
 @pytest.mark.parametrize("record, struct", [(_library.ErrorRecord, "chatmind_error"),

@@ -78,7 +78,8 @@ def test_explanations_in_the_text_of_the_reply(mind):
     assert conversation.reply("Привет!") == "Здравствуй!"
     assert conversation.explain() == chatmind.Explanation(
         source=chatmind.Source.EXACT_PHRASE, sentence="", key="Привет!", index_entry="",
-        words=(), learned=False, learned_key="", learned_reply="")
+        words=(), learned=False, learned_key="", learned_reply="",
+        summary="exact phrase: the text equals the key «Привет!»", learned_summary="")
     conversation.reply("Любишь музыку?".encode("cp1251"))
     explanation = conversation.explain()
     assert explanation.source is chatmind.Source.INDEXED_SENTENCE
@@ -86,6 +87,8 @@ def test_explanations_in_the_text_of_the_reply(mind):
     assert explanation.index_entry == "Ты любишь музыку 1?".encode("cp1251")
     assert (explanation.learned_key, explanation.learned_reply) == (
         "Здравствуй!".encode("cp1251"), "Любишь музыку?".encode("cp1251"))
+    assert explanation.learned_summary == "learned the pair «Здравствуй!» -> «Любишь музыку?»".encode(
+        "cp1251")
     conversation.explaining = False
     assert conversation.explain() is None
     assert mind.conversation().explain() is None
@@ -113,10 +116,12 @@ def test_a_conversation_keeps_its_mind(write_mind):
 
 ERRORS = [
     # (id, what to do with a mind, the exception, its message)
-    ("missing file", lambda mind, tmp: mind.load(tmp / "missing.mind"), chatmind.Error,
+    ("missing file", lambda mind, tmp: mind.load(tmp / "missing.mind"), chatmind.NotFoundError,
      "cannot open '{tmp}/missing.mind': No such file or directory"),
     ("save into a missing directory", lambda mind, tmp: mind.save(tmp / "no" / "bot.mind"),
-     chatmind.Error, "cannot write '{tmp}/no/bot.mind': No such file or directory"),
+     chatmind.NotFoundError, "cannot write '{tmp}/no/bot.mind': No such file or directory"),
+    ("a directory", lambda mind, tmp: mind.load(tmp), chatmind.Error,
+     "cannot open '{tmp}': Is a directory"),
     ("empty path", lambda mind, tmp: mind.load(""), ValueError,
      "cannot load a mind file: the path is empty"),
     ("NUL in a path", lambda mind, tmp: mind.save("bot\0.mind"), ValueError,
@@ -127,7 +132,7 @@ ERRORS = [
      UnicodeEncodeError, "'utf-8' codec can't encode character '\\udc80'"),
     ("a fallback Windows-1251 lacks", lambda mind, tmp: chatmind.Mind(fallback="α"), ValueError,
      "«α» (U+03B1) has no Windows-1251 form"),
-    ("no state", lambda mind, tmp: mind.conversation(state=b"junk"), ValueError,
+    ("no state", lambda mind, tmp: mind.conversation(state=b"junk"), chatmind.CorruptionError,
      "not a conversation state: "),
     ("a number to reply to", lambda mind, tmp: mind.conversation().reply(1), TypeError,
      "reply() takes str or bytes, not int"),
@@ -146,11 +151,20 @@ def test_errors(mind, tmp_path, action, exception, message):
 
 def test_file_errors_are_os_errors_with_errno_and_filename(tmp_path):
     path = tmp_path / "missing.mind"
-    with pytest.raises(OSError) as raised:
+    with pytest.raises(FileNotFoundError) as raised:
         chatmind.Mind(path)
     assert isinstance(raised.value, chatmind.Error)
     assert raised.value.errno == errno.ENOENT
     assert raised.value.filename == str(path)
+
+
+def test_each_kind_of_failure_has_its_own_exception():
+    kinds = [chatmind.NotFoundError, chatmind.BusyError, chatmind.CorruptionError,
+             chatmind.UnsupportedError]
+    assert all(issubclass(kind, chatmind.Error) for kind in kinds)
+    assert issubclass(chatmind.NotFoundError, FileNotFoundError)
+    assert issubclass(chatmind.CorruptionError, ValueError), "bytes that are no state were"
+    assert not any(issubclass(a, b) for a in kinds for b in kinds if a is not b)
 
 
 def test_text_windows_1251_lacks_is_not_sent(mind):

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "mind/mind_file.h"
+#include "io/mind_file.h"
 
 namespace chatmind {
 namespace {
@@ -19,7 +19,7 @@ Status OpenError(const std::string& path, std::error_code error) {
   } else if (error == std::errc::not_supported) {
     why = "journals are not supported on this system";
   }
-  return Status::Error("cannot open the journal " + Quoted(path) + ": " + why, error);
+  return Status::FromSystemError("cannot open the journal " + Quoted(path) + ": " + why, error);
 }
 
 }  // namespace
@@ -54,23 +54,25 @@ Status Journal::Open(const std::string& path, const JournalOptions& options,
   std::uint64_t size = 0;
   std::error_code error = file->Size(size);
   if (!error) error = file->ReadAt(0, static_cast<std::size_t>(size), bytes);
-  if (error)
-    return Status::Error("cannot read the journal " + Quoted(path) + ": " + error.message(), error);
+  if (error) {
+    return Status::FromSystemError(
+        "cannot read the journal " + Quoted(path) + ": " + error.message(), error);
+  }
   content = ReadJournal(bytes);
   if (content.damaged_line != 0) {
-    return Status::Error("the journal " + Quoted(path) + " is damaged at line " +
-                             std::to_string(content.damaged_line) +
-                             ", and whole records follow; repair it, or move it aside to "
-                             "open the mind without the pairs it holds",
-                         std::make_error_code(std::errc::illegal_byte_sequence));
+    return Status::Corruption("the journal " + Quoted(path) + " is damaged at line " +
+                                  std::to_string(content.damaged_line) +
+                                  ", and whole records follow; repair it, or move it aside to "
+                                  "open the mind without the pairs it holds",
+                              std::make_error_code(std::errc::illegal_byte_sequence));
   }
   // What follows the last whole record is one that a crash cut short; the
   // records appended from now on must not be read as its continuation.
   if (content.whole_size < bytes.size()) {
     if (const std::error_code cut = file->Truncate(content.whole_size)) {
-      return Status::Error("cannot cut off the torn last record of the journal " + Quoted(path) +
-                               ": " + cut.message(),
-                           cut);
+      return Status::FromSystemError("cannot cut off the torn last record of the journal " +
+                                         Quoted(path) + ": " + cut.message(),
+                                     cut);
     }
   }
   journal.reset(new Journal(path, options, std::move(file), content.whole_size));
@@ -148,7 +150,7 @@ void Journal::Flush(Durability durability) {
 }
 
 void Journal::Failed(std::string_view doing, std::error_code error) {
-  Status failure = Status::Error(
+  Status failure = Status::FromSystemError(
       "cannot " + std::string(doing) + " the journal " + Quoted(path_) + ": " + error.message(),
       error);
   const std::lock_guard lock(mutex_);
@@ -190,7 +192,7 @@ std::error_code Journal::CopyRange(std::uint64_t from, std::uint64_t to, Journal
 
 Status Journal::StartAfresh(std::uint64_t position) {
   const auto failed = [this](std::error_code error) {
-    return Status::Error(
+    return Status::FromSystemError(
         "cannot start the journal " + Quoted(path_) + " afresh: " + error.message(), error);
   };
   std::unique_ptr<JournalFile> fresh;

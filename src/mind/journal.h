@@ -14,8 +14,8 @@
 
 #include "chatmind/mind.hpp"
 #include "chatmind/status.hpp"
-#include "mind/journal_file.h"
-#include "mind/journal_records.h"
+#include "format/journal_records.h"
+#include "io/journal_file.h"
 #include "mind/learned_pairs.h"
 
 namespace chatmind {

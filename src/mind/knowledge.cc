@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "mind/mind_writer.h"
-#include "mind/parallel_chunks.h"
+#include "base/parallel_chunks.h"
+#include "format/mind_writer.h"
 
 namespace chatmind {
 namespace {

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "mind/brace_rule_search.h"
+#include "format/mind_lists.h"
+#include "index/brace_rule_search.h"
+#include "index/match_trace.h"
+#include "index/paren_rule_search.h"
+#include "index/phrase_lookup.h"
+#include "index/sentence_search.h"
+#include "index/vocabulary.h"
+#include "io/mind_file.h"
 #include "mind/learned_pairs.h"
-#include "mind/match_trace.h"
-#include "mind/mind_file.h"
-#include "mind/mind_lists.h"
-#include "mind/paren_rule_search.h"
-#include "mind/phrase_lookup.h"
-#include "mind/sentence_search.h"
-#include "mind/vocabulary.h"
 
 namespace chatmind {
 

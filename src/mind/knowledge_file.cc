@@ -2,13 +2,13 @@
 
 namespace chatmind {
 
-std::error_code SaveAndUnload(Knowledge& knowledge, const std::string& path) {
+Status SaveAndUnload(Knowledge& knowledge, const std::string& path) {
   const std::size_t learned = knowledge.LearnedCount();
-  const std::error_code error = ReplaceFile(
+  Status written = ReplaceFile(
       path, [&knowledge, learned](ByteSink& sink) { return knowledge.WriteSaved(learned, sink); });
-  if (error) {
+  if (!written.ok()) {
     knowledge.ReorderForSave();
-    return error;
+    return written;
   }
   knowledge.Clear();
   return {};

@@ -2,7 +2,8 @@
 #define CHATMIND_MIND_KNOWLEDGE_FILE_H_
 
 #include <string>
-#include <system_error>
+
+#include "chatmind/status.hpp"
 
 #include "mind/knowledge.h"
 
@@ -13,8 +14,8 @@ namespace chatmind {
 // replaced atomically (ReplaceFile) with the records in the order a save
 // gives them, and the knowledge is then emptied. When the file cannot be
 // written it keeps its old content, the knowledge stays, reordered as the
-// save ordered it, and the system's error is returned.
-std::error_code SaveAndUnload(Knowledge& knowledge, const std::string& path);
+// save ordered it, and the status says why.
+Status SaveAndUnload(Knowledge& knowledge, const std::string& path);
 
 }  // namespace chatmind
 

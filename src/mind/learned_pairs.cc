@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "text/release.h"
+#include "base/release.h"
 
 namespace chatmind {
 std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "mind/match_trace.h"
-#include "mind/mind_lists.h"
-#include "mind/phrase_lookup.h"
+#include "format/mind_lists.h"
+#include "index/match_trace.h"
+#include "index/phrase_lookup.h"
 #include "text/text_list.h"
 
 namespace chatmind {

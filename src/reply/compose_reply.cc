@@ -1,6 +1,6 @@
 #include "reply/compose_reply.h"
 
-#include <utility>
+#include <iterator>
 
 #include "reply/matcher.h"
 #include "text/sentences.h"
@@ -8,25 +8,29 @@
 namespace chatmind {
 namespace {
 
-using Source = ReplyExplanation::Source;
 using Strategy = std::string (Matcher::*)(std::string_view, ReplyExplanation*) const;
 
-// The strategies in the order they are asked.
-constexpr std::pair<Strategy, Source> kStrategies[] = {
-    {&Matcher::ExactPhrase, Source::kExactPhrase},
-    {&Matcher::IndexedSentence, Source::kIndexedSentence},
-    {&Matcher::ParenRule, Source::kParenRule},
-    {&Matcher::BraceRule, Source::kBraceRule},
-    {&Matcher::EscapePhrase, Source::kEscapePhrase},
-    {&Matcher::InitialPhrase, Source::kInitialPhrase},
+// The strategies in the order they are asked, which is the order of their
+// sources, from kExactPhrase on.
+constexpr Strategy kStrategies[] = {
+    &Matcher::ExactPhrase, &Matcher::IndexedSentence, &Matcher::ParenRule,
+    &Matcher::BraceRule,   &Matcher::EscapePhrase,    &Matcher::InitialPhrase,
 };
+static_assert(static_cast<std::size_t>(ReplySource::kExactPhrase) + std::size(kStrategies) ==
+                  static_cast<std::size_t>(ReplySource::kFallback),
+              "a strategy for every source between kNone and kFallback");
+
+ReplySource SourceOfStrategy(std::size_t strategy) {
+  return static_cast<ReplySource>(static_cast<std::size_t>(ReplySource::kExactPhrase) + strategy);
+}
 
 }  // namespace
 
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
                          const ReplyRules& rules, ReplyExplanation* explanation,
-                         std::uint64_t* log_ticket) {
+                         ReplyOutcome* outcome, std::uint64_t* log_ticket) {
   if (explanation) *explanation = ReplyExplanation();
+  if (outcome) *outcome = ReplyOutcome();
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos && !text.empty()) return {};
   std::string normalized(text.substr(start == std::string_view::npos ? 0 : start));
@@ -34,11 +38,11 @@ std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::strin
 
   const Matcher matcher(knowledge, history);
   std::string reply;
-  Source source = Source::kFallback;
-  for (const auto& [strategy, strategy_source] : kStrategies) {
-    reply = (matcher.*strategy)(normalized, explanation);
+  ReplySource source = ReplySource::kFallback;
+  for (std::size_t strategy = 0; strategy < std::size(kStrategies); ++strategy) {
+    reply = (matcher.*kStrategies[strategy])(normalized, explanation);
     if (reply.empty()) continue;
-    source = strategy_source;
+    source = SourceOfStrategy(strategy);
     break;
   }
   const bool fell_back = reply.empty();
@@ -56,6 +60,7 @@ std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::strin
     learned = ticket.has_value();
     if (learned && log_ticket) *log_ticket = *ticket;
   }
+  if (outcome) *outcome = ReplyOutcome{source, learned};
   if (explanation) {
     explanation->source = source;
     explanation->learned = learned;

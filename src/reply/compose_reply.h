@@ -6,15 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "chatmind/options.hpp"
 #include "chatmind/reply_explanation.hpp"
 #include "mind/knowledge.h"
 #include "reply/learning_policy.h"
 #include "reply/reply_history.h"
 
 namespace chatmind {
-
-// "Не понял.": the reply when no strategy answers and no other is set.
-inline constexpr std::string_view kDefaultFallbackReply = "\xCD\xE5 \xEF\xEE\xED\xFF\xEB.";
 
 // Returns the configured fallback reply; may be empty.
 using FallbackReader = std::function<std::string()>;
@@ -34,13 +32,14 @@ struct ReplyRules {
 // text) where rules.learning allows, and records the reply in the history,
 // where it becomes LastReply. A text of spaces only gets an empty reply and
 // changes nothing. When `explanation` is not null, it is set to how the
-// reply was decided. May run in many threads at once over one knowledge, as
-// its shared methods may. When it learned a pair and `log_ticket` is not
-// null, that is set to the pair log's ticket for it. Throws std::bad_alloc
-// when memory runs out.
+// reply was decided; when `outcome` is not null, to which source answered
+// and whether a pair was learned. May run in many threads at once over one
+// knowledge, as its shared methods may. When it learned a pair and
+// `log_ticket` is not null, that is set to the pair log's ticket for it.
+// Throws std::bad_alloc when memory runs out.
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
                          const ReplyRules& rules, ReplyExplanation* explanation,
-                         std::uint64_t* log_ticket = nullptr);
+                         ReplyOutcome* outcome = nullptr, std::uint64_t* log_ticket = nullptr);
 
 }  // namespace chatmind
 

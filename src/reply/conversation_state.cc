@@ -65,32 +65,36 @@ std::string EncodeConversationState(const ReplyHistory& history) {
   return out;
 }
 
-std::string DecodeConversationState(std::string_view bytes, ReplyHistory& history) {
+Status DecodeConversationState(std::string_view bytes, ReplyHistory& history) {
+  const auto no_state = [](const char* why) {
+    return Status::Corruption(std::string("not a conversation state: ") + why);
+  };
   if (bytes.size() < kMark.size() + 1 + kChecksumBytes || !bytes.starts_with(kMark)) {
-    return "it does not begin as a conversation state does";
+    return no_state("it does not begin as a conversation state does");
   }
   std::string_view body = bytes.substr(0, bytes.size() - kChecksumBytes);
   std::uint32_t stored = 0;
   for (std::size_t i = 0; i < kChecksumBytes; ++i) {
     stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(body.end()[i])) << (8 * i);
   }
-  if (Crc32(body) != stored) return "its checksum does not match: the bytes are damaged or cut";
+  if (Crc32(body) != stored)
+    return no_state("its checksum does not match: the bytes are damaged or cut");
   body.remove_prefix(kMark.size());
-  if (body.front() != kVersion) return "it was written by another version";
+  if (body.front() != kVersion) return no_state("it was written by another version");
   body.remove_prefix(1);
   std::uint64_t count = 0;
-  if (!TakeNumber(body, count)) return "its count of replies is cut";
+  if (!TakeNumber(body, count)) return no_state("its count of replies is cut");
   ReplyHistory read;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t length = 0;
-    if (!TakeNumber(body, length) || length > body.size()) return "a reply is cut";
+    if (!TakeNumber(body, length) || length > body.size()) return no_state("a reply is cut");
     const std::string_view reply = body.substr(0, static_cast<std::size_t>(length));
     body.remove_prefix(static_cast<std::size_t>(length));
-    if (reply.empty()) return "it holds an empty reply";
-    if (read.Contains(reply)) return "it holds a reply twice";
+    if (reply.empty()) return no_state("it holds an empty reply");
+    if (read.Contains(reply)) return no_state("it holds a reply twice");
     read.Add(reply);
   }
-  if (!body.empty()) return "bytes follow its last reply";
+  if (!body.empty()) return no_state("bytes follow its last reply");
   history = std::move(read);
   return {};
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chatmind/status.hpp"
 #include "reply/reply_history.h"
 
 namespace chatmind {
@@ -13,11 +14,12 @@ namespace chatmind {
 // that bytes from anywhere else are told apart.
 std::string EncodeConversationState(const ReplyHistory& history);
 
-// Reads bytes that EncodeConversationState wrote into `history`. Returns an
-// empty string on success; otherwise why the bytes are no such state, and
-// `history` is unchanged. Never reads past `bytes`, and allocates no more
+// Reads bytes that EncodeConversationState wrote into `history`. Bytes
+// that are no such state fail with kCorruption and a message that says
+// why ("not a conversation state: its checksum does not match: ..."), and
+// `history` is then unchanged. Never reads past `bytes`, and allocates no more
 // than they could hold.
-std::string DecodeConversationState(std::string_view bytes, ReplyHistory& history);
+Status DecodeConversationState(std::string_view bytes, ReplyHistory& history);
 
 }  // namespace chatmind
 

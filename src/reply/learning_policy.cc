@@ -1,6 +1,5 @@
 #include "reply/learning_policy.h"
 
-#include "chatmind/mind_format.hpp"
 #include "text/words.h"
 
 namespace chatmind {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/release.h"
+#include "base/release.h"
 
 namespace chatmind {
 namespace {

@@ -186,7 +186,7 @@ Status AppendWindows1251(std::string_view utf8, std::string& out) {
     const int byte = length > 0 ? ByteOfCharacter(DecodeUtf8(rest.substr(0, length))) : -1;
     if (byte < 0) {
       out.resize(start);
-      return Status::Error(Describe(rest, length));
+      return Status::InvalidArgument(Describe(rest, length));
     }
     *next++ = static_cast<char>(byte);
     i += length;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chatmind/mind_format.hpp"
+#include "text/words.h"
 
 namespace chatmind {
 namespace {

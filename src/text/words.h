@@ -1,16 +1,68 @@
 #ifndef CHATMIND_TEXT_WORDS_H_
 #define CHATMIND_TEXT_WORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace chatmind {
 
+namespace words_internal {
+
+constexpr std::array<unsigned char, 256> MakeLowercaseTable() {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<unsigned char>(i);
+  for (std::size_t i = 0x41; i <= 0x5A; ++i) table[i] = static_cast<unsigned char>(i + 0x20);
+  for (std::size_t i = 0xC0; i <= 0xDF; ++i) table[i] = static_cast<unsigned char>(i + 0x20);
+  // Ё and the capitals of the other Cyrillic alphabets in the code page,
+  // which do not lie at a fixed distance from their small letters.
+  constexpr unsigned char kPairs[][2] = {{0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
+                                         {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F},
+                                         {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xAA, 0xBA},
+                                         {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
+  for (const auto& pair : kPairs) table[pair[0]] = pair[1];
+  return table;
+}
+
+inline constexpr std::array<unsigned char, 256> kLowercase = MakeLowercaseTable();
+
+}  // namespace words_internal
+
+// The Windows-1251 lower-case letter of `c` when `c` is an upper-case
+// letter (Latin A-Z, Cyrillic А-Я and Ё, and the further Cyrillic capitals
+// of the code page), otherwise `c` itself. A fixed table: no locale plays a
+// part.
+constexpr char LowercaseByte(char c) {
+  return static_cast<char>(words_internal::kLowercase[static_cast<unsigned char>(c)]);
+}
+
+// Whether the lowercased byte `c` belongs to a word: Cyrillic а-я, Latin
+// a-z, digits, '-' and the apostrophe. Every other byte, 'ё' among them,
+// separates words.
+constexpr bool IsWordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0xE0 || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '\'';
+}
+
+// The words of a text, as the engine compares them.
+struct TextWords {
+  // The words, lowercased, in text order. A word is a run of word bytes
+  // that a separator completes; a lone '-' or apostrophe is none.
+  std::vector<std::string> words;
+  // The run of word bytes at the very end of the text, which no separator
+  // completes, lowercased; empty when there is none. The engine's
+  // strategies never see it as a word.
+  std::string unfinished;
+};
+
+TextWords SplitWords(std::string_view text);
+
 // Yields the words of a text one at a time, lowercased, in text order,
 // without allocating a string for each. Which bytes make a word is
-// IsWordByte's rule (chatmind/mind_format.hpp); a word counts only when a
-// separator completes it, and a lone '-' or apostrophe is no word.
+// IsWordByte's rule; a word counts only when a separator completes it, and
+// a lone '-' or apostrophe is no word.
 class WordScanner {
  public:
   // `text` must outlive the scanner.

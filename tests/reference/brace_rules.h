@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "mind/mind_lists.h"
+#include "format/mind_lists.h"
 #include "reference/plain_text.h"
 
 namespace chatmind::reference {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "mind/mind_file.h"
-#include "mind/mind_reader.h"
-#include "mind/mind_writer.h"
+#include "format/mind_reader.h"
+#include "format/mind_writer.h"
+#include "io/mind_file.h"
 #include "reference/brace_rules.h"
 #include "reference/indexed_sentence.h"
 #include "reference/paren_rules.h"
@@ -21,7 +21,7 @@ bool WriteSaved(const MindLists& lists, std::string_view path, std::string& byte
   StringSink sink;
   WriteSavedMind(lists, {}, sink);
   bytes = std::move(sink.bytes());
-  return !ReplaceFile(std::string(path), [&bytes](ByteSink& out) { return out.Write(bytes); });
+  return ReplaceFile(std::string(path), [&bytes](ByteSink& out) { return out.Write(bytes); }).ok();
 }
 
 }  // namespace
@@ -62,9 +62,10 @@ std::string ReferenceMind::Reply(ReferenceConversation& conversation, std::strin
 }
 
 bool ReferenceMind::Load(std::string_view path) {
-  MindLists read;
-  if (path.empty() || ReadMindFile(std::string(path), read)) return false;
-  lists_.Append(std::move(read));
+  if (path.empty()) return false;
+  StatusOr<MindLists> read = ReadMindFile(std::string(path));
+  if (!read.ok()) return false;
+  lists_.Append(std::move(read).value());
   return true;
 }
 

@@ -401,8 +401,9 @@ class JournalFailureTest(ServerTest):
             time.sleep(0.05)
             health = client.request("GET", "/healthz")
         body = self.assertJson(health, 503)
-        self.assertEqual(set(body), {"status", "message"})
+        self.assertEqual(set(body), {"status", "message", "cause"})
         self.assertEqual(body["status"], "failing")
+        self.assertEqual(body["cause"], "io_error")
         self.assertNotEqual(body["message"], "")
         # Counted once when it starts failing, however many pairs fail after.
         errors = ("chatmind_journal_errors_total", ())
@@ -416,7 +417,7 @@ class JournalFailureTest(ServerTest):
             time.sleep(0.1)
         self.assertError(client.request("POST", "/v1/mind/save",
                                         headers={"Authorization": "Bearer s3cret"}),
-                         500, "save_failed")
+                         500, "save_failed", cause="io_error")
         self.assertEqual(mind.read_bytes(), mind_bytes(MIND), "the mind file is kept whole")
 
 

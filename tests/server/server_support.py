@@ -230,12 +230,15 @@ class ServerTest(ScratchTest):
         self.assertIsInstance(body, dict, response)
         return body
 
-    def assertError(self, response, status, code):
-        """The contract's error object, with `code` and a message."""
+    def assertError(self, response, status, code, cause=None):
+        """The contract's error object, with `code` and a message, and for a
+        failure of the library the kind that `cause` names."""
         body = self.assertJson(response, status)
         self.assertEqual(set(body), {"error"}, response)
-        self.assertEqual(set(body["error"]), {"code", "message"}, response)
+        fields = {"code", "message"} | ({"cause"} if cause else set())
+        self.assertEqual(set(body["error"]), fields, response)
         self.assertEqual(body["error"]["code"], code, response)
+        self.assertEqual(body["error"].get("cause"), cause, response)
         self.assertIsInstance(body["error"]["message"], str)
         self.assertNotEqual(body["error"]["message"], "", response)
         return body["error"]["message"]

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "format/mind_lists.h"
+#include "format/mind_reader.h"
 #include "mind/knowledge.h"
-#include "mind/mind_lists.h"
-#include "mind/mind_reader.h"
 #include "reference/brace_rules.h"
 #include "reference/indexed_sentence.h"
 #include "reference/paren_rules.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "chatmind/windows1251.hpp"
-#include "mind/mind_reader.h"
+#include "format/mind_reader.h"
 #include "text/index_entry.h"
 
 namespace chatmind::test {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mind/mind_file.h"
-#include "mind/mind_lists.h"
+#include "format/mind_lists.h"
+#include "io/mind_file.h"
 
 namespace chatmind::test {
 

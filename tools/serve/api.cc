@@ -81,6 +81,13 @@ Response ErrorResponse(unsigned status, std::string_view code, std::string_view 
   return JsonResponse(status, {{"error", {{"code", code}, {"message", message}}}});
 }
 
+Response ErrorResponse(unsigned status, std::string_view code, const Status& failure) {
+  return JsonResponse(status, {{"error",
+                                {{"code", code},
+                                 {"message", failure.message()},
+                                 {"cause", Status::CodeName(failure.code())}}}});
+}
+
 Api::Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings)
     : mind_(mind),
       conversations_(conversations),
@@ -187,15 +194,16 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
   json answer;
   const bool explain = WantsExplanation(query);
   const bool found = id && conversations_.With(*id, Clock::now(), [&](Conversation& conversation) {
+    // Only a request that asks pays for an explanation.
+    conversation.SetExplaining(explain ? Explaining::kOn : Explaining::kOff);
     const auto started = Clock::now();
     const std::string reply = conversation.Reply(cp1251);
     const auto took = Clock::now() - started;
-    const ReplyExplanation& explanation = conversation.LastExplanation();
-    metrics_.CountReply(explanation.source, explanation.learned, took);
+    metrics_.CountReply(conversation.LastOutcome(), took);
     std::string utf8;
     AppendUtf8(reply, utf8);
     answer["reply"] = std::move(utf8);
-    if (explain) answer["explanation"] = ExplanationJson(explanation);
+    if (explain) answer["explanation"] = ExplanationJson(conversation.LastExplanation());
   });
   if (!found) return UnknownConversation();
   return JsonResponse(200, answer);
@@ -209,7 +217,9 @@ Response Api::CloseConversation(std::string_view id_text) {
 
 Response Api::Health() {
   if (const Status journal = mind_.JournalStatus(); !journal) {
-    return JsonResponse(503, {{"status", "failing"}, {"message", journal.message()}});
+    return JsonResponse(503, {{"status", "failing"},
+                              {"message", journal.message()},
+                              {"cause", Status::CodeName(journal.code())}});
   }
   return JsonResponse(200, {{"status", "ok"}});
 }
@@ -233,7 +243,7 @@ Response Api::Save(const Request& request) {
   const Status saved = mind_.Save(settings_.mind_path);
   const auto took = Clock::now() - started;
   metrics_.SetLastSaveDuration(took);
-  if (!saved) return ErrorResponse(500, "save_failed", saved.message());
+  if (!saved) return ErrorResponse(500, "save_failed", saved);
   return JsonResponse(200,
                       {{"saved", true}, {"seconds", std::chrono::duration<double>(took).count()}});
 }

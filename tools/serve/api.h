@@ -32,6 +32,10 @@ struct Response {
 // An error in the API's form, {"error": {"code": …, "message": …}}.
 Response ErrorResponse(unsigned status, std::string_view code, std::string_view message);
 
+// The same for a failure of the library, whose kind goes in "cause":
+// Status::CodeName, "io_error" or "not_found" and the like.
+Response ErrorResponse(unsigned status, std::string_view code, const Status& failure);
+
 struct ApiSettings {
   // The mind file that POST /v1/mind/save writes; empty for a mind that is
   // never written.

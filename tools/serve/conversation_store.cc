@@ -63,7 +63,6 @@ bool ConversationStore::Reserve() {
 
 std::shared_ptr<ConversationStore::Entry> ConversationStore::NewEntry(Clock::time_point last_used) {
   auto entry = std::make_shared<Entry>(mind_);
-  entry->conversation.SetExplaining(Explaining::kOn);
   entry->last_used.store(last_used.time_since_epoch().count(), std::memory_order_relaxed);
   return entry;
 }
@@ -152,8 +151,9 @@ std::string ConversationStore::States(Clock::time_point now) const {
 
 Status ConversationStore::Restore(std::string_view states, Clock::time_point now) {
   if (!states.starts_with(kStatesHeader)) {
-    return Status::Error("it does not start with \"" +
-                         std::string(kStatesHeader.substr(0, kStatesHeader.size() - 1)) + "\"");
+    return Status::Corruption("it does not start with \"" +
+                              std::string(kStatesHeader.substr(0, kStatesHeader.size() - 1)) +
+                              "\"");
   }
   StatesReader reader(states.substr(kStatesHeader.size()));
   std::vector<std::pair<ConversationId, std::shared_ptr<Entry>>> restored;
@@ -162,12 +162,12 @@ Status ConversationStore::Restore(std::string_view states, Clock::time_point now
     long long idle_seconds = 0;
     std::string_view state;
     if (!reader.Next(id, idle_seconds, state)) {
-      return Status::Error("conversation " + std::to_string(restored.size() + 1) +
-                           " is cut short or damaged");
+      return Status::Corruption("conversation " + std::to_string(restored.size() + 1) +
+                                " is cut short or damaged");
     }
     auto entry = NewEntry(now - std::chrono::seconds(idle_seconds));
     if (const Status status = entry->conversation.RestoreState(state); !status) {
-      return Status::Error("conversation " + id.Text() + ": " + status.message());
+      return status.Prefixed("conversation " + id.Text() + ": ");
     }
     restored.emplace_back(id, std::move(entry));
   }

@@ -43,7 +43,7 @@ class ConversationStore {
   ConversationStore(const ConversationStore&) = delete;
   ConversationStore& operator=(const ConversationStore&) = delete;
 
-  // Opens a conversation that records explanations, or gives nothing when
+  // Opens a conversation, or gives nothing when
   // `max_open` are open: those who talk already keep talking, and one
   // client opening conversations in a loop cannot close theirs.
   std::optional<ConversationId> Open(Clock::time_point now);

@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "encoding.h"
-#include "explain.h"
-#include "strategy_names.h"
 
 namespace chatmind::serve {
 namespace {
@@ -21,7 +19,7 @@ nlohmann::json ExplanationJson(const ReplyExplanation& e) {
   for (const std::string& word : e.words) words.push_back(Utf8(word));
   nlohmann::json learned = nullptr;
   if (e.learned) learned = {{"key", Utf8(e.learned_key)}, {"reply", Utf8(e.learned_reply)}};
-  return {{"strategy", StrategyName(e.source)}, {"summary", tool::SummarizeDecision(e, kUtf8)},
+  return {{"strategy", NameOf(e.source)},       {"summary", Utf8(Summarize(e))},
           {"sentence", Utf8(e.sentence)},       {"key", Utf8(e.key)},
           {"index_entry", Utf8(e.index_entry)}, {"words", std::move(words)},
           {"learned", std::move(learned)}};

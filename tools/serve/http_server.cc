@@ -237,15 +237,16 @@ class HttpServer::Impl {
                                 ":" + std::to_string(port);
     beast::error_code error;
     const auto ip = asio::ip::make_address(host, error);
-    if (error) return Status::Error("cannot listen at '" + address + "': not an IP address");
+    if (error)
+      return Status::InvalidArgument("cannot listen at '" + address + "': not an IP address");
     const tcp::endpoint endpoint(ip, port);
     acceptor_.open(endpoint.protocol(), error);
     if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) acceptor_.bind(endpoint, error);
     if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) {
-      return Status::Error("cannot listen at '" + address + "': " + error.message(),
-                           std::error_code(error.value(), std::system_category()));
+      return Status::FromSystemError("cannot listen at '" + address + "': " + error.message(),
+                                     std::error_code(error.value(), std::system_category()));
     }
     return Status();
   }

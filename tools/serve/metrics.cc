@@ -20,9 +20,9 @@ void Describe(std::string& text, const char* name, const char* type, const char*
 
 }  // namespace
 
-void Metrics::CountReply(Source strategy, bool learned, std::chrono::nanoseconds took) {
-  replies_[static_cast<std::size_t>(strategy)].fetch_add(1, kRelaxed);
-  if (learned) learned_pairs_.fetch_add(1, kRelaxed);
+void Metrics::CountReply(const ReplyOutcome& outcome, std::chrono::nanoseconds took) {
+  replies_[static_cast<std::size_t>(outcome.source)].fetch_add(1, kRelaxed);
+  if (outcome.learned) learned_pairs_.fetch_add(1, kRelaxed);
   const double seconds = std::chrono::duration<double>(took).count();
   const auto bucket = static_cast<std::size_t>(
       std::lower_bound(kLatencyBuckets.begin(), kLatencyBuckets.end(), seconds) -
@@ -41,9 +41,9 @@ std::string Metrics::Text(std::size_t open_conversations) const {
   std::string text;
   Describe(text, "chatmind_replies_total", "counter",
            "Replies given, by the strategy that gave them.");
-  for (const Source strategy : kStrategies) {
-    text += "chatmind_replies_total{strategy=\"" + std::string(StrategyName(strategy)) + "\"} " +
-            std::to_string(replies_[static_cast<std::size_t>(strategy)].load(kRelaxed)) + "\n";
+  for (const ReplySourceInfo& source : kReplySources) {
+    text += "chatmind_replies_total{strategy=\"" + std::string(source.name) + "\"} " +
+            std::to_string(replies_[static_cast<std::size_t>(source.source)].load(kRelaxed)) + "\n";
   }
   Describe(text, "chatmind_reply_duration_seconds", "histogram",
            "Time the engine took to reply, without the network.");

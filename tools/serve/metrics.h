@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "strategy_names.h"
+#include "chatmind/reply_explanation.hpp"
 
 namespace chatmind::serve {
 
@@ -21,9 +21,8 @@ class Metrics {
   static constexpr std::array<double, 12> kLatencyBuckets = {5e-6, 1e-5, 2.5e-5, 5e-5, 1e-4, 2.5e-4,
                                                              5e-4, 1e-3, 2.5e-3, 1e-2, 1e-1, 1.0};
 
-  // One reply given by `strategy` in `took`, which taught the mind a pair
-  // when `learned`.
-  void CountReply(Source strategy, bool learned, std::chrono::nanoseconds took);
+  // One reply with `outcome`, which the engine gave in `took`.
+  void CountReply(const ReplyOutcome& outcome, std::chrono::nanoseconds took);
   // The journal went from working to failing.
   void CountJournalError();
   void SetLastSaveDuration(std::chrono::nanoseconds took);
@@ -32,7 +31,7 @@ class Metrics {
   std::string Text(std::size_t open_conversations) const;
 
  private:
-  std::array<std::atomic<std::uint64_t>, kStrategies.size()> replies_{};
+  std::array<std::atomic<std::uint64_t>, kReplySourceCount> replies_{};
   // Cumulative counts are computed when scraped; each bucket counts its own.
   std::array<std::atomic<std::uint64_t>, kLatencyBuckets.size() + 1> latency_{};
   std::atomic<std::uint64_t> latency_sum_ns_{0};

@@ -47,10 +47,14 @@ Status ReadAdminToken(const ServeOptions& options, std::optional<std::string>& t
   if (options.admin_token_file.empty()) return Status();
   std::optional<std::string> bytes;
   if (const Status read = ReadStateFile(options.admin_token_file, bytes); !read) return read;
-  if (!bytes) return Status::Error("cannot read '" + options.admin_token_file + "': no such file");
+  if (!bytes) {
+    return Status::NotFound("cannot read '" + options.admin_token_file + "': no such file");
+  }
   while (!bytes->empty() && (bytes->back() == '\n' || bytes->back() == '\r')) bytes->pop_back();
-  if (bytes->empty())
-    return Status::Error("the admin token file '" + options.admin_token_file + "' is empty");
+  if (bytes->empty()) {
+    return Status::InvalidArgument("the admin token file '" + options.admin_token_file +
+                                   "' is empty");
+  }
   token = std::move(bytes);
   return Status();
 }
@@ -94,7 +98,7 @@ Status LoadMind(Mind& mind, const ServeOptions& options, std::string& described)
   }
   const auto bundled = tool::FindBundledMind();
   if (!bundled) {
-    return Status::Error(
+    return Status::NotFound(
         "default.mind: the bundled mind is not installed next to the program; use chatmind serve "
         "--mind FILE");
   }
@@ -110,8 +114,8 @@ Status RestoreConversations(ConversationStore& conversations, const std::string&
   std::optional<std::string> states;
   if (const Status read = ReadStateFile(path, states); !read || !states) return read;
   if (const Status restored = conversations.Restore(*states, Clock::now()); !restored) {
-    return Status::Error("cannot bring back the conversations in '" + path +
-                         "': " + restored.message() + "; move the file away to start without them");
+    return Status::Corruption("cannot bring back the conversations in '" + path + "': " +
+                              restored.message() + "; move the file away to start without them");
   }
   std::remove(path.c_str());
   std::cerr << "chatmind: brought back " << conversations.size() << " conversations\n";

@@ -14,8 +14,8 @@ namespace chatmind::serve {
 namespace {
 
 Status Failed(const std::string& what, const std::string& path, int error) {
-  return Status::Error("cannot " + what + " '" + path + "': " + std::strerror(error),
-                       std::error_code(error, std::generic_category()));
+  return Status::FromSystemError("cannot " + what + " '" + path + "': " + std::strerror(error),
+                                 std::error_code(error, std::generic_category()));
 }
 
 bool WriteAll(int fd, const std::string& bytes) {

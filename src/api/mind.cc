@@ -1,0 +1,68 @@
+#include "chatmind/mind.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "api/conversation_core.h"
+#include "api/mind_core.h"
+#include "reply/conversation_state.h"
+
+namespace chatmind {
+
+Mind::Mind() : Mind(MindOptions()) {}
+
+Mind::Mind(MindOptions options) : core_(std::make_unique<Core>(std::move(options))) {}
+
+Mind::~Mind() = default;
+
+Status Mind::Load(std::string_view path) { return core_->Load(path); }
+
+Status Mind::Open(std::string_view path, const JournalOptions& journal) {
+  return core_->Open(path, journal);
+}
+
+Status Mind::Save(std::string_view path) { return core_->Save(path); }
+
+Status Mind::SaveAndUnload(std::string_view path) { return core_->SaveAndUnload(path); }
+
+Status Mind::JournalStatus() const { return core_->JournalStatus(); }
+
+const MindOptions& Mind::options() const { return core_->options(); }
+
+Conversation::Conversation(Mind& mind) : core_(std::make_unique<Core>(*mind.core_)) {}
+
+Conversation::~Conversation() = default;
+
+Conversation::Conversation(Conversation&& other) noexcept = default;
+
+Conversation& Conversation::operator=(Conversation&& other) noexcept = default;
+
+std::string Conversation::Reply(std::string_view text) {
+  if (!core_) throw std::logic_error("chatmind::Conversation::Reply on a moved-from conversation");
+  return core_->Reply(text);
+}
+
+const ReplyOutcome& Conversation::LastOutcome() const {
+  static const ReplyOutcome kNothing;
+  return core_ ? core_->outcome() : kNothing;
+}
+
+void Conversation::SetExplaining(Explaining explaining) {
+  if (core_) core_->SetExplaining(explaining);
+}
+
+const ReplyExplanation& Conversation::LastExplanation() const {
+  static const ReplyExplanation kNothing;
+  return core_ ? core_->explanation() : kNothing;
+}
+
+std::string Conversation::State() const {
+  return core_ ? EncodeConversationState(core_->history()) : EncodeConversationState({});
+}
+
+Status Conversation::RestoreState(std::string_view state) {
+  if (!core_) return Status::InvalidArgument("cannot restore a conversation that was moved from");
+  return DecodeConversationState(state, core_->history());
+}
+
+}  // namespace chatmind

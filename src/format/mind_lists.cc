@@ -1,0 +1,64 @@
+#include "format/mind_lists.h"
+
+#include <utility>
+
+#include "base/release.h"
+
+namespace chatmind {
+
+void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {
+  const PhrasePair pair{key, reply};
+  AppendPhrasePairs({&pair, 1});
+}
+
+void MindLists::AppendPhrasePairs(std::span<const PhrasePair> pairs) {
+  TextList& keys = (*this)[ListName::kPhraseKeys];
+  TextList& replies = (*this)[ListName::kPhraseReplies];
+  std::size_t key_bytes = 0;
+  std::size_t reply_bytes = 0;
+  for (const PhrasePair& pair : pairs) {
+    key_bytes += pair.key.size();
+    reply_bytes += pair.reply.size();
+  }
+  keys.Reserve(pairs.size(), key_bytes);
+  replies.Reserve(pairs.size(), reply_bytes);
+  for (const PhrasePair& pair : pairs) {
+    keys.push_back(pair.key);
+    replies.push_back(pair.reply);
+  }
+}
+
+void MindLists::Append(MindLists&& staged) {
+  const std::size_t first_position = PhraseReplies().size();
+  for (std::size_t i = 0; i < kFileBackedLists; ++i) {
+    if (!lists_[i].empty()) lists_[i].ReserveFor(staged.lists_[i]);
+  }
+  if (!sentence_index_.empty()) {
+    sentence_index_.reserve(sentence_index_.size() + staged.sentence_index_.size());
+  }
+  // With the room reserved, nothing below allocates; an empty list simply
+  // takes the staged one.
+  for (IndexEntry& entry : staged.sentence_index_) entry.position += first_position;
+  for (std::size_t i = 0; i < kFileBackedLists; ++i) {
+    if (lists_[i].empty()) {
+      lists_[i] = std::move(staged.lists_[i]);
+    } else {
+      lists_[i].Append(staged.lists_[i]);
+    }
+  }
+  if (sentence_index_.empty()) {
+    sentence_index_ = std::move(staged.sentence_index_);
+  } else {
+    sentence_index_.insert(sentence_index_.end(), staged.sentence_index_.begin(),
+                           staged.sentence_index_.end());
+  }
+  // What was copied goes now, before the caller indexes what it appended.
+  staged.Clear();
+}
+
+void MindLists::Clear() {
+  for (TextList& list : lists_) list.clear();
+  ReleaseMemory(sentence_index_);
+}
+
+}  // namespace chatmind

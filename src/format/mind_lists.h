@@ -1,0 +1,102 @@
+#ifndef CHATMIND_FORMAT_MIND_LISTS_H_
+#define CHATMIND_FORMAT_MIND_LISTS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "text/text_list.h"
+
+namespace chatmind {
+
+// An index entry: one sentence of a phrase key (a view into the key) and
+// the position of its pair. Its text is MakeIndexEntry(sentence, position).
+struct IndexEntry {
+  std::string_view sentence;
+  std::size_t position;
+
+  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// A phrase pair, viewed where it is kept.
+struct PhrasePair {
+  std::string_view key;
+  std::string_view reply;
+};
+
+// The fourteen lists that a mind file fills, in the order in which a save
+// reorders them.
+enum class ListName : std::uint8_t {
+  kPhraseKeys,
+  kParenKeys,
+  kBarKeys,
+  kBraceKeys,
+  kBracketKeys,
+  kPhraseReplies,
+  kParenReplies,
+  kBarReplies,
+  kBraceReplies,
+  kBracketReplies,
+  kQuestionWords,
+  kIgnoredWords,
+  kEscapePhrases,
+  kInitialPhrases,
+};
+inline constexpr std::size_t kFileBackedLists = 14;
+
+// The knowledge read from mind files, as lists: the fourteen file-backed
+// lists and SentenceIndex, one entry per sentence of every loaded phrase
+// key. The five key/reply families (phrase, paren, brace, bar, bracket) are
+// parallel lists: the reply at position i belongs to the key at position i,
+// and both lists of a family always have the same length.
+class MindLists {
+ public:
+  TextList& operator[](ListName name) { return lists_[static_cast<std::size_t>(name)]; }
+  const TextList& operator[](ListName name) const { return lists_[static_cast<std::size_t>(name)]; }
+
+  const TextList& PhraseKeys() const { return (*this)[ListName::kPhraseKeys]; }
+  const TextList& PhraseReplies() const { return (*this)[ListName::kPhraseReplies]; }
+  const TextList& ParenKeys() const { return (*this)[ListName::kParenKeys]; }
+  const TextList& ParenReplies() const { return (*this)[ListName::kParenReplies]; }
+  const TextList& BraceKeys() const { return (*this)[ListName::kBraceKeys]; }
+  const TextList& BraceReplies() const { return (*this)[ListName::kBraceReplies]; }
+  const TextList& QuestionWords() const { return (*this)[ListName::kQuestionWords]; }
+  const TextList& IgnoredWords() const { return (*this)[ListName::kIgnoredWords]; }
+  const TextList& EscapePhrases() const { return (*this)[ListName::kEscapePhrases]; }
+  const TextList& InitialPhrases() const { return (*this)[ListName::kInitialPhrases]; }
+
+  // Each entry carries the position of its own pair in the phrase lists.
+  const std::vector<IndexEntry>& SentenceIndex() const { return sentence_index_; }
+  std::vector<IndexEntry>& SentenceIndex() { return sentence_index_; }
+
+  // Appends the pair (key, reply) to the phrase lists, copying both. Either
+  // both lists grow or, when memory runs out (std::bad_alloc), neither does.
+  void AppendPhrasePair(std::string_view key, std::string_view reply);
+
+  // Appends copies of `pairs`, in order: all of them or, when memory runs
+  // out (std::bad_alloc), none.
+  void AppendPhrasePairs(std::span<const PhrasePair> pairs);
+
+  // Appends the lists of `staged`, whose index entries count positions from
+  // its own first pair, sharing its blocks; the entries are renumbered to
+  // where their pairs land. All or nothing: when memory runs out
+  // (std::bad_alloc) this is unchanged.
+  void Append(MindLists&& staged);
+
+  // Empties every list and SentenceIndex, whose entries point into the
+  // phrase lists.
+  void Clear();
+
+  friend bool operator==(const MindLists&, const MindLists&) = default;
+
+ private:
+  std::array<TextList, kFileBackedLists> lists_;
+  std::vector<IndexEntry> sentence_index_;
+};
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_FORMAT_MIND_LISTS_H_

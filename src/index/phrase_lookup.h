@@ -1,0 +1,67 @@
+#ifndef CHATMIND_INDEX_PHRASE_LOOKUP_H_
+#define CHATMIND_INDEX_PHRASE_LOOKUP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/id_hash_table.h"
+#include "index/match_trace.h"
+#include "text/text_list.h"
+
+namespace chatmind {
+
+// Finds phrase pairs by their key, and by key and reply together, without
+// walking the phrase lists `keys` and `replies` (parallel lists). Holds
+// positions into the lists it was given; after they are reordered it must
+// be rebuilt.
+class PhraseLookup {
+ public:
+  // Indexes the pairs from position size() on.
+  void Update(const TextList& keys, const TextList& replies);
+
+  // Makes room for `count` pairs in all, so that Update up to that many
+  // cannot run out of memory. Throws std::bad_alloc, changing nothing.
+  void Reserve(std::size_t count);
+
+  // The position of the first pair whose key equals `key` and whose reply
+  // `accept` takes, or nothing.
+  std::optional<std::size_t> FirstAccepted(const TextList& keys, const TextList& replies,
+                                           std::string_view key, const AcceptReply& accept) const;
+
+  // True when the lists hold the pair (`key`, `reply`).
+  bool Contains(const TextList& keys, const TextList& replies, std::string_view key,
+                std::string_view reply) const;
+
+  // The number of pairs indexed.
+  std::size_t size() const { return next_.size(); }
+
+  void Clear();
+
+ private:
+  struct Hashes {
+    std::size_t key;
+    std::size_t pair;
+  };
+
+  void Add(const TextList& keys, const TextList& replies, std::uint32_t position,
+           const Hashes& hashes);
+  std::uint32_t FindPair(const TextList& keys, const TextList& replies, std::size_t key_hash,
+                         std::string_view key, std::string_view reply) const;
+
+  // Each id is the first position of its key.
+  IdHashTable first_of_key_;
+  // Each id is a position of its pair; equal pairs are kept once.
+  IdHashTable pairs_;
+  // For each position, the next position with the same key, or kNone.
+  std::vector<std::uint32_t> next_;
+  // For the first position of each key, the last position of that key.
+  std::vector<std::uint32_t> last_;
+};
+
+}  // namespace chatmind
+
+#endif  // CHATMIND_INDEX_PHRASE_LOOKUP_H_

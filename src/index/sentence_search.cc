@@ -1,0 +1,239 @@
+#include "index/sentence_search.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include "base/parallel_chunks.h"
+#include "base/release.h"
+#include "index/posting_search.h"
+#include "index/word_table.h"
+#include "text/index_entry.h"
+#include "text/words.h"
+
+namespace chatmind {
+namespace {
+
+// The (position, entry) pairs of the index entries at one position.
+using EntriesOfPosition = std::span<const std::uint32_t>;
+
+// A distinct significant word of a sentence and how often it stands there.
+struct SharedWord {
+  std::string text;
+  std::uint32_t id;
+  std::optional<std::size_t> position;
+  // The index entries at `position`.
+  EntriesOfPosition at_position;
+  int count;
+};
+
+// A word of a sentence is told apart by its id and its number: an unknown
+// word has no id, and a word that spells no number has no number.
+constexpr std::size_t kNoPosition = SIZE_MAX;
+using WordKey = std::pair<std::uint32_t, std::size_t>;
+struct WordKeyHash {
+  std::size_t operator()(const WordKey& key) const {
+    return std::hash<std::size_t>{}(key.second) * 31 + key.first;
+  }
+};
+
+// Entries that one thread indexes at least, so that threads are worth
+// their start.
+constexpr std::size_t kEntriesPerPart = 1 << 12;
+
+// The words that tell a sentence's kind, by their text: the parts that
+// number words themselves cannot ask the vocabulary, which the first part
+// adds to meanwhile.
+class KindWords {
+ public:
+  explicit KindWords(const Vocabulary& vocabulary) {
+    for (std::uint32_t id = 0; id < vocabulary.size(); ++id) {
+      if (!vocabulary.IsQuestionWord(id) && !vocabulary.IsNegation(id)) continue;
+      words_.Add(vocabulary.Word(id));
+      question_.push_back(vocabulary.IsQuestionWord(id));
+      negation_.push_back(vocabulary.IsNegation(id));
+    }
+  }
+
+  // What `word` tells of a kind: bit 0 a question word, bit 1 the negation.
+  std::uint8_t Marks(std::string_view word) const {
+    const std::uint32_t id = words_.Find(word);
+    if (id == WordTable::kNone) return 0;
+    return static_cast<std::uint8_t>((question_[id] ? 1 : 0) | (negation_[id] ? 2 : 0));
+  }
+
+ private:
+  WordTable words_;
+  std::vector<bool> question_;
+  std::vector<bool> negation_;
+};
+
+// The words of the entries of one part of a batch: ids[ends[i - 1],
+// ends[i]) are those of its entry i, distinct.
+struct PartWords {
+  std::vector<std::uint32_t> ids;
+  std::vector<std::size_t> ends;
+  // In parts after the first: the words met, numbered in the order met,
+  // what each tells of a kind (KindWords::Marks), and then the mind's id of
+  // each.
+  WordTable met;
+  std::vector<std::uint8_t> marks;
+  std::vector<std::uint32_t> mind_ids;
+};
+
+}  // namespace
+
+void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std::size_t threads) {
+  const std::vector<IndexEntry>& entries = lists.SentenceIndex();
+  const std::size_t first = size();
+  const std::size_t count = entries.size() - first;
+  if (count == 0) return;
+  const std::size_t parts = std::max<std::size_t>(1, std::min(threads, count / kEntriesPerPart));
+  const auto entry_begin = [&](std::size_t part) { return first + ChunkBegin(part, parts, count); };
+  std::vector<PartWords> words(parts);
+  kinds_.resize(entries.size());
+
+  // The kind and distinct words of each entry, by id, while its sentence
+  // is at hand. The first part gives the mind's own ids; each other part
+  // numbers the words it meets itself, since ids follow the order in which
+  // words are first met.
+  // The room is made here, not in the threads, and for as many words as the
+  // sentences can hold, so that no memory is left behind in the heaps of
+  // threads once the words go.
+  for (std::size_t part = 0; part < parts; ++part) {
+    std::size_t most_words = 0;
+    for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
+      // A word is followed by a separator.
+      most_words += entries[entry].sentence.size() / 2;
+    }
+    words[part].ids.reserve(most_words);
+    words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
+  }
+  const KindWords kind_words(vocabulary);
+  RunChunks(parts, threads, [&](std::size_t part) {
+    PartWords& own = words[part];
+    const std::size_t end = entry_begin(part + 1);
+    for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
+      const std::string_view sentence = entries[entry].sentence;
+      const std::size_t start = own.ids.size();
+      SentenceKindFinder finder(sentence);
+      WordScanner scanner(sentence);
+      std::string_view word;
+      while (scanner.Next(word)) {
+        if (part == 0) {
+          own.ids.push_back(vocabulary.Add(word));
+          vocabulary.Classify(own.ids.back(), finder);
+          continue;
+        }
+        const std::uint32_t id = own.met.Add(word);
+        if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
+        if (own.marks[id] & 1) finder.SawQuestionWord();
+        if (own.marks[id] & 2) finder.SawNegation();
+        own.ids.push_back(id);
+      }
+      // The entry's words are those of its sentence and its position word.
+      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      kinds_[entry] = finder.Kind();
+      own.ids.resize(start + SortDistinct(own.ids.data() + start, own.ids.data() + own.ids.size()));
+      own.ends.push_back(own.ids.size());
+    }
+  });
+  for (std::size_t part = 1; part < parts; ++part) {
+    std::vector<std::uint32_t>& ids = words[part].mind_ids;
+    const WordTable& met = words[part].met;
+    ids.reserve(met.size());
+    for (std::uint32_t id = 0; id < met.size(); ++id) ids.push_back(vocabulary.Add(met.Word(id)));
+  }
+
+  postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
+    const PartWords& own = words[part];
+    std::size_t at = 0;
+    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
+         ++entry, ++i) {
+      const SentenceKind kind = kinds_[entry];
+      const auto number = static_cast<std::uint32_t>(entry);
+      for (; at < own.ends[i]; ++at) {
+        add(kind, part == 0 ? own.ids[at] : own.mind_ids[own.ids[at]], number);
+      }
+    }
+  });
+
+  positions_.Build(entries);
+}
+
+void SentenceSearch::Clear() {
+  ReleaseMemory(kinds_);
+  postings_.Clear();
+  positions_.Clear();
+}
+
+std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
+                                          std::string_view sentence, const AcceptReply& accept,
+                                          MatchTrace* trace) const {
+  std::vector<SharedWord> shared;
+  // Where each distinct word stands in `shared`: a sentence may hold a
+  // million distinct numbers.
+  std::unordered_map<WordKey, std::size_t, WordKeyHash> index_of;
+  SentenceKindFinder finder(sentence);
+  WordScanner scanner(sentence);
+  std::string_view word;
+  while (scanner.Next(word)) {
+    const std::uint32_t id = vocabulary.Find(word);
+    vocabulary.Classify(id, finder);
+    if (vocabulary.IsIgnored(id)) continue;
+    std::optional<std::size_t> position = PositionWordValue(word);
+    const EntriesOfPosition at_position =
+        position ? positions_.EntriesAt(*position) : EntriesOfPosition();
+    if (at_position.empty()) position.reset();
+    // A word that is neither known nor the number of an entry is in no entry.
+    if (id == Vocabulary::kNone && !position) continue;
+    const auto [at, added] =
+        index_of.try_emplace({id, position.value_or(kNoPosition)}, shared.size());
+    if (added) {
+      shared.push_back({std::string(word), id, position, at_position, 1});
+    } else {
+      ++shared[at->second].count;
+    }
+  }
+  const SentenceKind kind = finder.Kind();
+
+  // The entries of each number's pair, of this kind; the cursors view them.
+  std::vector<std::vector<std::uint32_t>> numbered(shared.size());
+  std::vector<PostingCursor> cursors;
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    for (const std::uint32_t entry : shared[i].at_position) {
+      if (kinds_[entry] == kind) numbered[i].push_back(entry);
+    }
+    const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
+    if (plain.empty() && numbered[i].empty()) continue;
+    cursors.emplace_back(plain, numbered[i], std::min(shared[i].count, 2), i);
+  }
+
+  const auto replies_at = [&](std::uint32_t entry) -> std::string_view {
+    const std::size_t position = lists.SentenceIndex()[entry].position;
+    if (position >= lists.PhraseReplies().size()) return {};
+    return lists.PhraseReplies()[position];
+  };
+  const std::uint32_t found = FindFirstSharedTwice(cursors, [&](std::uint32_t entry) {
+    const std::string_view reply = replies_at(entry);
+    return !reply.empty() && accept(reply);
+  });
+  if (found == PostingCursor::kEnd) return {};
+  if (trace) {
+    trace->item = found;
+    // In the order the words stand in the sentence.
+    std::vector<std::size_t> held;
+    for (const PostingCursor& cursor : cursors) {
+      if (cursor.Head() == found) held.push_back(cursor.tag());
+    }
+    std::sort(held.begin(), held.end());
+    for (const std::size_t i : held) trace->words.push_back(shared[i].text);
+  }
+  return std::string(replies_at(found));
+}
+
+}  // namespace chatmind
