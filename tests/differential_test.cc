@@ -1,18 +1,26 @@
-// Random minds and conversations, run through chatmind::Engine and the plain
-// reference engine: every reply, every result and every saved file must be
-// the same bytes. Only the public interfaces are used, so the test holds
-// whatever the shipped engine keeps inside. See support/differential.h for
-// running it longer and rerunning one scenario.
+// Random minds and conversations, run through the shipped interfaces and
+// the plain reference engine by one driver (support/differential_scenario.h):
+// every reply, every result and every saved file must be the same bytes.
+// One subject is chatmind::Engine, on which the three C functions stand;
+// the other one chatmind::Mind with one to five chatmind::Conversations
+// taking turns, parked as bytes and restored now and then, against the
+// reference engine's one history and previous reply per conversation. Only
+// the public interfaces are used, so the tests hold whatever the shipped
+// engine keeps inside. See support/differential.h for running them longer
+// and rerunning one scenario.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "chatmind/engine.hpp"
+#include "chatmind/mind.hpp"
 #include "reference/reference_engine.h"
 #include "support/differential.h"
+#include "support/differential_scenario.h"
 #include "support/random_mind.h"
 #include "support/test_support.h"
 
@@ -23,126 +31,141 @@
 namespace chatmind::test {
 namespace {
 
-using reference::ReferenceEngine;
+constexpr const char* kBinary = "chatmind_differential_test";
 
-class Scenario {
+// chatmind::Engine, whose fallback reply comes from a settings file.
+class EngineSubject : public DifferentialSubject {
  public:
-  Scenario(const Family& family, std::uint64_t seed)
-      : family_(family),
-        random_(seed),
-        report_(family, seed, "chatmind_differential_test"),
-        reference_(MakeReference()) {}
+  EngineSubject(RandomMind& random, const TempDir& dir, DifferenceReport& report)
+      : shipped_(dir.Path("chatmind.INI")), reference_(MakeReference(random, dir, report)) {}
 
-  // Runs every step; stops at the first difference and reports it as a
-  // test failure.
-  bool Run() {
-    WriteBytes(first_mind_, random_.MindFile(family_.mind));
-    if (random_.Percent(90) && !LoadBoth(first_mind_, "LoadMind(first file)")) return false;
-    for (std::size_t step = 0; step < family_.steps; ++step) {
-      report_.Step(step);
-      if (!Step(static_cast<Operation>(random_.Weighted(family_.operations)))) return false;
-    }
-    return true;
+  Calls calls() const override { return {"GetReplyTo", "LoadMind", "SaveMind"}; }
+  std::string ShippedReply(std::size_t, std::string_view line) override {
+    return std::string(shipped_.GetReplyTo(line));
   }
+  std::string ReferenceReply(std::size_t, std::string_view line) override {
+    return reference_.GetReplyTo(line);
+  }
+  bool ShippedLoad(const std::string& path) override { return shipped_.LoadMind(path); }
+  bool ReferenceLoad(const std::string& path) override { return reference_.LoadMind(path); }
+  bool ShippedSave(const std::string& path) override { return shipped_.SaveMind(path); }
+  bool ReferenceSave(const std::string& path) override { return reference_.SaveMind(path); }
+  unsigned NulJunkPercent() const override { return 20; }
+  unsigned NoReloadPercent() const override { return 40; }
 
  private:
   // Writes the settings file the shipped engine reads, or none, and makes
   // the reference engine with the fallback reply that gives.
-  ReferenceEngine MakeReference() {
-    if (random_.Percent(25)) return ReferenceEngine();
-    const std::string fallback = random_.Percent(10) ? "" : random_.Text();
+  static reference::ReferenceEngine MakeReference(RandomMind& random, const TempDir& dir,
+                                                  DifferenceReport& report) {
+    if (random.Percent(25)) return reference::ReferenceEngine();
+    const std::string fallback = random.Percent(10) ? "" : random.Text();
     // Quotes keep the value as it is, spaces at its ends included.
-    WriteBytes(dir_.Path("chatmind.INI"), "[Search]\r\nNotClear=\"" + fallback + "\"\r\n");
-    report_.Trace() << "settings: NotClear=" << Printable(fallback) << "\n";
-    return ReferenceEngine(fallback);
+    WriteBytes(dir.Path("chatmind.INI"), "[Search]\r\nNotClear=\"" + fallback + "\"\r\n");
+    report.Trace() << "settings: NotClear=" << Printable(fallback) << "\n";
+    return reference::ReferenceEngine(fallback);
   }
 
-  bool Step(Operation operation) {
-    switch (operation) {
-      case kReply:
-        return Reply();
-      case kLoadAgain:
-        // What follows a NUL in a path is no part of it.
-        return LoadBoth(random_.Percent(20) ? first_mind_ + std::string("\0junk", 5) : first_mind_,
-                        "LoadMind(first file)");
-      case kLoadNew: {
-        const std::string path = dir_.Path("mind-" + std::to_string(report_.step()) + ".mind");
-        WriteBytes(path, random_.MindFile(family_.mind));
-        return LoadBoth(path, "LoadMind(new file made at this step)");
-      }
-      case kLoadNothing:
-        return random_.Percent(50) ? LoadBoth(dir_.Path("absent.mind"), "LoadMind(missing file)")
-                                   : LoadBoth("", "LoadMind(\"\")");
-      case kSave:
-        return Save();
-      case kFailedSave:
-        return SaveBoth(dir_.Path("missing/bot.mind"), "SaveMind(into a missing directory)");
-      case kEmptySave:
-        return SaveBoth("", "SaveMind(\"\")");
-      case kOperations:
-        break;
-    }
-    return false;
-  }
-
-  bool Reply() {
-    const std::string line = random_.UserLine(heard_);
-    const std::string shipped(shipped_.GetReplyTo(line));
-    const std::string what = "GetReplyTo(" + Printable(line) + ")";
-    if (!report_.Agree(what, shipped, reference_.GetReplyTo(line))) return false;
-    if (!shipped.empty()) heard_.push_back(shipped);
-    report_.Trace() << what << " -> " << Printable(shipped) << "\n";
-    return true;
-  }
-
-  bool LoadBoth(const std::string& path, const std::string& what) {
-    return report_.AgreeResults(what, shipped_.LoadMind(path), reference_.LoadMind(path));
-  }
-
-  bool SaveBoth(const std::string& path, const std::string& what) {
-    return report_.AgreeResults(what, shipped_.SaveMind(path), reference_.SaveMind(path));
-  }
-
-  // Each engine saves to a file of its own; the files must be equal, and
-  // mostly each engine loads its file back, so that learned pairs are
-  // indexed at their new positions.
-  bool Save() {
-    const std::string shipped_path = dir_.Path("shipped.mind");
-    const std::string reference_path = dir_.Path("reference.mind");
-    const bool saved = shipped_.SaveMind(shipped_path);
-    if (!report_.AgreeResults("SaveMind(file)", saved, reference_.SaveMind(reference_path))) {
-      return false;
-    }
-    if (!saved) return true;
-    if (!report_.AgreeFiles(ReadBytes(shipped_path), ReadBytes(reference_path))) return false;
-    if (random_.Percent(40)) return true;
-    return report_.AgreeResults("LoadMind(the saved file)", shipped_.LoadMind(shipped_path),
-                                reference_.LoadMind(reference_path));
-  }
-
-  const Family& family_;
-  RandomMind random_;
-  DifferenceReport report_;
-  TempDir dir_;
-  const std::string first_mind_ = dir_.Path("first.mind");
-  Engine shipped_{dir_.Path("chatmind.INI")};
-  ReferenceEngine reference_;
-  std::vector<std::string> heard_;
+  Engine shipped_;
+  reference::ReferenceEngine reference_;
 };
+
+// chatmind::Mind with several conversations, whose fallback reply is an
+// option.
+class MindSubject : public DifferentialSubject {
+ public:
+  static constexpr std::size_t kMostConversations = 5;
+
+  MindSubject(RandomMind& random, DifferenceReport& report)
+      : fallback_(random.Percent(25) ? "" : random.Text()),
+        shipped_(WithFallback(fallback_)),
+        reference_(fallback_) {
+    report.Trace() << "fallback " << Printable(fallback_) << "\n";
+    const std::size_t count = 1 + random.Below(kMostConversations);
+    for (std::size_t i = 0; i < count; ++i) shipped_conversations_.emplace_back(shipped_);
+    reference_conversations_.resize(count);
+  }
+
+  Calls calls() const override { return {"Reply", "Load", "Save"}; }
+
+  std::optional<std::size_t> TakeTurn(RandomMind& random, DifferenceReport& report) override {
+    const std::size_t which = random.Below(shipped_conversations_.size());
+    Conversation& shipped = shipped_conversations_[which];
+    if (random.Percent(5)) {
+      // Parked and brought back: the conversation goes on from its bytes.
+      Conversation restored(shipped_);
+      if (!restored.RestoreState(shipped.State()).ok()) {
+        ADD_FAILURE() << "a conversation's own state was refused";
+        return std::nullopt;
+      }
+      shipped = std::move(restored);
+      report.Trace() << "conversation " << which << " parked and restored\n";
+    } else if (random.Percent(3)) {
+      shipped = Conversation(shipped_);
+      reference_conversations_[which] = reference::ReferenceConversation();
+      report.Trace() << "conversation " << which << " begins anew\n";
+    }
+    return which;
+  }
+
+  std::string Speaker(std::size_t which) const override {
+    return "conversation " + std::to_string(which) + ": ";
+  }
+  std::string ShippedReply(std::size_t which, std::string_view line) override {
+    return shipped_conversations_[which].Reply(line);
+  }
+  std::string ReferenceReply(std::size_t which, std::string_view line) override {
+    return reference_.Reply(reference_conversations_[which], line);
+  }
+  bool ShippedLoad(const std::string& path) override { return shipped_.Load(path).ok(); }
+  bool ReferenceLoad(const std::string& path) override { return reference_.Load(path); }
+  bool ShippedSave(const std::string& path) override { return shipped_.Save(path).ok(); }
+  bool ReferenceSave(const std::string& path) override { return reference_.Save(path); }
+  unsigned NoReloadPercent() const override { return 80; }
+
+ private:
+  static MindOptions WithFallback(const std::string& fallback) {
+    MindOptions options;
+    options.fallback_reply = fallback;
+    return options;
+  }
+
+  const std::string fallback_;
+  Mind shipped_;
+  reference::ReferenceMind reference_;
+  std::vector<Conversation> shipped_conversations_;
+  std::vector<reference::ReferenceConversation> reference_conversations_;
+};
+
+void RunFamily(const Family& family, const SubjectMaker& make_subject) {
+  const SeedRange seeds = SeedsOf(family, CHATMIND_DIFFERENTIAL_SCENARIO_DIVISOR);
+  for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
+    if (!RunDifferentialScenario(family, seed, kBinary, make_subject)) break;
+  }
+}
+
+std::string FamilyName(const ::testing::TestParamInfo<Family>& family) { return family.param.name; }
 
 class DifferentialTest : public ::testing::TestWithParam<Family> {};
 
 TEST_P(DifferentialTest, EnginesAgree) {
-  const SeedRange seeds = SeedsOf(GetParam(), CHATMIND_DIFFERENTIAL_SCENARIO_DIVISOR);
-  for (std::uint64_t seed = seeds.first; seed < seeds.first + seeds.count; ++seed) {
-    if (!Scenario(GetParam(), seed).Run()) break;
-  }
+  RunFamily(GetParam(), [](RandomMind& random, const TempDir& dir, DifferenceReport& report) {
+    return std::make_unique<EngineSubject>(random, dir, report);
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, DifferentialTest, ::testing::ValuesIn(Families()),
-                         [](const ::testing::TestParamInfo<Family>& family) {
-                           return std::string(family.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, DifferentialTest, ::testing::ValuesIn(Families()), FamilyName);
+
+class ConversationsDifferentialTest : public ::testing::TestWithParam<Family> {};
+
+TEST_P(ConversationsDifferentialTest, MindsAgree) {
+  RunFamily(GetParam(), [](RandomMind& random, const TempDir&, DifferenceReport& report) {
+    return std::make_unique<MindSubject>(random, report);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ConversationsDifferentialTest, ::testing::ValuesIn(Families()),
+                         FamilyName);
 
 }  // namespace
 }  // namespace chatmind::test

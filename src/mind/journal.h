@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "chatmind/mind.hpp"
+#include "chatmind/options.hpp"
 #include "chatmind/status.hpp"
 #include "format/journal_records.h"
 #include "io/journal_file.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "chatmind/mind.hpp"
+#include "chatmind/options.hpp"
 #include "conversation_store.h"
 #include "http_server.h"
 
