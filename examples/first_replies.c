@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
       chatmind_conversation_new(mind, &conversation, &error) != CHATMIND_OK) {
     fprintf(stderr, "%s\n", error.message);
     chatmind_mind_free(mind);
-    return 1;
+    /* The status tells a missing file from the other failures. */
+    return error.status == CHATMIND_ERROR_NOT_FOUND ? 3 : 1;
   }
   for (int i = 2; i < argc; ++i) {
     const char* reply;

@@ -10,9 +10,10 @@
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   chatmind::Mind mind;
-  if (const chatmind::Status loaded = mind.Load(argv[1]); !loaded) {
+  if (const chatmind::Status loaded = mind.Load(argv[1]); !loaded.ok()) {
+    // The message is for people; the code tells a program what went wrong.
     std::fprintf(stderr, "%s\n", loaded.message().c_str());
-    return 1;
+    return loaded.code() == chatmind::Status::Code::kNotFound ? 3 : 1;
   }
   // Each thread has a conversation of its own; the mind is shared.
   const auto talk = [&mind](const char* line, std::string& reply) {
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   boris.join();
   std::printf("%s\n%s\n", first.c_str(), second.c_str());
   if (argc > 2) {
-    if (const chatmind::Status saved = mind.Save(argv[2]); !saved) {
+    if (const chatmind::Status saved = mind.Save(argv[2]); !saved.ok()) {
       std::fprintf(stderr, "%s\n", saved.message().c_str());
       return 1;
     }

@@ -337,9 +337,10 @@ static void Failures(void) {
   char path[1400] = "no/";
   for (size_t i = strlen(path); i + 2 < sizeof path; i += 2) memcpy(path + i, "д", 2);
   path[sizeof path - 1] = '\0';
-  CHECK_FAILS(chatmind_mind_load(mind, path, &error), CHATMIND_ERROR_NOT_FOUND,
-              "cannot open 'no/д");
-  CHECK(chatmind_mind_load(mind, path, &error) == CHATMIND_ERROR_NOT_FOUND);
+  /* Linux finds no "no"; Windows finds the name too long. */
+  const chatmind_status status = chatmind_mind_load(mind, path, &error);
+  CHECK(status == CHATMIND_ERROR_NOT_FOUND || status == CHATMIND_ERROR_IO);
+  CHECK(error.status == status && strncmp(error.message, "cannot open 'no/д", 18) == 0);
   CHECK(strlen(error.message) >= CHATMIND_ERROR_MESSAGE_SIZE - 4 && EndsWhole(error.message));
 
   chatmind_options_free(NULL);
