@@ -76,11 +76,11 @@ class MindSubject : public DifferentialSubject {
  public:
   static constexpr std::size_t kMostConversations = 5;
 
-  MindSubject(RandomMind& random, DifferenceReport& report)
+  MindSubject(RandomMind& random, DifferenceReport& report, bool review = false)
       : fallback_(random.Percent(25) ? "" : random.Text()),
-        shipped_(WithFallback(fallback_)),
-        reference_(fallback_) {
-    report.Trace() << "fallback " << Printable(fallback_) << "\n";
+        shipped_(Options(fallback_, review)),
+        reference_(fallback_, review) {
+    report.Trace() << "fallback " << Printable(fallback_) << (review ? ", review" : "") << "\n";
     const std::size_t count = 1 + random.Below(kMostConversations);
     for (std::size_t i = 0; i < count; ++i) shipped_conversations_.emplace_back(shipped_);
     reference_conversations_.resize(count);
@@ -123,11 +123,53 @@ class MindSubject : public DifferentialSubject {
   bool ReferenceSave(const std::string& path) override { return reference_.Save(path); }
   unsigned NoReloadPercent() const override { return 80; }
 
+  std::pair<std::size_t, std::size_t> Forget(std::string_view key,
+                                             std::string_view reply) override {
+    const StatusOr<std::size_t> forgotten = shipped_.Forget(key, reply);
+    if (!forgotten.ok() && forgotten.status().code() != Status::Code::kNotFound) {
+      ADD_FAILURE() << forgotten.status().message();
+    }
+    return {forgotten.ok() ? forgotten.value() : 0, reference_.Forget(key, reply)};
+  }
+
+  std::pair<Pairs, Pairs> Pending() override {
+    Pairs shipped;
+    for (const TaughtPair& pair : ShippedPending()) shipped.emplace_back(pair.key, pair.reply);
+    return {shipped, Pairs(reference_.pending().begin(), reference_.pending().end())};
+  }
+
+  void Review(std::size_t index, bool approve) override {
+    const std::uint64_t id = ShippedPending()[index].id;
+    const Status reviewed = approve ? shipped_.Approve(id).status() : shipped_.Reject(id);
+    if (!reviewed.ok()) ADD_FAILURE() << reviewed.message();
+    if (approve) {
+      reference_.Approve(index);
+    } else {
+      reference_.Reject(index);
+    }
+  }
+
+  const MindLists* ReferenceLists() const override { return &reference_.lists(); }
+
  private:
-  static MindOptions WithFallback(const std::string& fallback) {
+  static MindOptions Options(const std::string& fallback, bool review) {
     MindOptions options;
     options.fallback_reply = fallback;
+    if (review) options.learning = Learning::kReview;
     return options;
+  }
+
+  std::vector<TaughtPair> ShippedPending() const {
+    std::vector<TaughtPair> pending;
+    std::uint64_t after = 0;
+    for (TaughtPage page; (page = shipped_.ListTaught(after, 7)).pairs.size() > 0;) {
+      for (const TaughtPair& pair : page.pairs) {
+        if (pair.state == TaughtPair::State::kPending) pending.push_back(pair);
+      }
+      after = page.pairs.back().id;
+      if (!page.more) break;
+    }
+    return pending;
   }
 
   const std::string fallback_;
@@ -166,6 +208,21 @@ TEST_P(ConversationsDifferentialTest, MindsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Families, ConversationsDifferentialTest, ::testing::ValuesIn(Families()),
                          FamilyName);
+
+// Forgetting pairs, loaded and learned, and reviewing those held, with
+// learning on or by review; the reference engine forgets by removing the
+// pairs from its lists.
+class CurationDifferentialTest : public ::testing::TestWithParam<Family> {};
+
+TEST_P(CurationDifferentialTest, MindsAgree) {
+  RunFamily(GetParam(), [](RandomMind& random, const TempDir&, DifferenceReport& report) {
+    const bool review = random.Percent(60);
+    return std::make_unique<MindSubject>(random, report, review);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CurationDifferentialTest,
+                         ::testing::ValuesIn(CurationFamilies()), FamilyName);
 
 }  // namespace
 }  // namespace chatmind::test

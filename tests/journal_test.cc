@@ -44,10 +44,17 @@ std::vector<std::string> Talk(Mind& mind, const std::vector<std::string>& lines)
 std::map<std::pair<std::string, std::string>, int> PairCounts(const std::string& path) {
   const std::string bytes = ReadBytes(path);
   std::map<std::pair<std::string, std::string>, int> counts;
-  for (const PhrasePair& pair : ReadJournal(bytes).pairs) {
-    ++counts[{std::string(pair.key), std::string(pair.reply)}];
-  }
+  for (const auto& pair : test::LearnedIn(ReadJournal(bytes))) ++counts[pair];
   return counts;
+}
+
+// The learned pairs of the journal at `path`, which must hold whole steps
+// only.
+test::Pairs LearnedInJournal(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  const JournalContent content = ReadJournal(bytes);
+  EXPECT_EQ(content.whole_size, bytes.size()) << path;
+  return test::LearnedIn(content);
 }
 
 class JournalTest : public ::testing::Test {
@@ -98,7 +105,7 @@ TEST_F(JournalTest, EveryLearnedPairIsInTheJournalBeforeTheReplyReturns) {
   conversation.Reply(W("Привет!"));
   EXPECT_EQ(ReadBytes(journal_), "");
   conversation.Reply(W("Меня зовут Аня."));
-  EXPECT_EQ(ReadBytes(journal_), JournalRecord(W("Здравствуй!"), W("Меня зовут Аня.")));
+  EXPECT_EQ(LearnedInJournal(journal_), (test::Pairs{{W("Здравствуй!"), W("Меня зовут Аня.")}}));
 }
 
 TEST_F(JournalTest, APairTheMindFileHoldsIsNotLearnedAgain) {
@@ -121,7 +128,9 @@ TEST_F(JournalTest, ATornLastRecordIsCutOffBeforeRecordsAreAppended) {
     EXPECT_EQ(ReadBytes(journal_), whole);
     Talk(mind, {W("Привет!"), W("Новое.")});
   }
-  EXPECT_EQ(ReadBytes(journal_), whole + JournalRecord(W("Здравствуй!"), W("Новое.")));
+  EXPECT_EQ(ReadBytes(journal_).substr(0, whole.size()), whole);
+  EXPECT_EQ(LearnedInJournal(journal_),
+            (test::Pairs{{"a.", "b."}, {W("Здравствуй!"), W("Новое.")}}));
 }
 
 TEST_F(JournalTest, ADamagedRecordBeforeWholeOnesIsAnErrorThatChangesNothing) {
@@ -164,7 +173,7 @@ TEST_F(JournalTest, ASaveToTheMindFileStartsTheJournalAfresh) {
   EXPECT_EQ(ReadBytes(journal_), "");
   EXPECT_EQ(PairCounts(mind_).at({W("Здравствуй!"), W("Меня зовут Аня.")}), 1);
   conversation.Reply(W("Новое."));
-  EXPECT_EQ(ReadBytes(journal_), JournalRecord(W("Не понял."), W("Новое.")));
+  EXPECT_EQ(LearnedInJournal(journal_), (test::Pairs{{W("Не понял."), W("Новое.")}}));
 }
 
 // A crash can stop a save after any of its steps; whatever it leaves, the

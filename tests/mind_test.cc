@@ -143,7 +143,7 @@ TEST_F(MindTest, Options) {
     bool learned;  // the pair («Здравствуй!», «Ну?»)
   } cases[] = {
       {"learning is on by default", {}, true},
-      {"learning off", With(&MindOptions::learning, false), false},
+      {"learning off", With(&MindOptions::learning, Learning::kOff), false},
       {"an unlearned word", With(&MindOptions::unlearned_words, std::vector<std::string>{W("НУ")}),
        false},
       {"a longest learned text", With(&MindOptions::longest_learned_text, 11u), true},
@@ -189,7 +189,7 @@ TEST_F(MindTest, Explanations) {
 // The state of a conversation continues in another conversation, over
 // another mind of the same knowledge.
 TEST_F(MindTest, ParkedConversationsContinue) {
-  const MindOptions no_learning = With(&MindOptions::learning, false);
+  const MindOptions no_learning = With(&MindOptions::learning, Learning::kOff);
   Mind here(no_learning);
   Mind there(no_learning);
   for (Mind* mind : {&here, &there}) ASSERT_TRUE(mind->Load(mind_file_));

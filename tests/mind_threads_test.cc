@@ -216,6 +216,83 @@ INSTANTIATE_TEST_SUITE_P(Policies, JournalThreadsTest,
                            return std::string();
                          });
 
+// Reviewers approve, reject and forget while conversations reply and hold
+// pairs for review, and saves start the journal afresh. The mind opened
+// again from its file and journal is the one that ran: it lists the same
+// pairs and saves the same bytes.
+TEST(MindThreadsTest, ReviewsAndForgettingWhileConversationsReply) {
+  TempDir dir;
+  const std::string home = dir.Path("home.mind");
+  test::WriteBytes(home, MindFile("r", 40));
+  MindOptions options;
+  options.learning = Learning::kReview;
+  JournalOptions journal;
+  journal.sync = JournalSync::kGrouped;
+  journal.interval = std::chrono::milliseconds(2);
+  const auto listed = [](const Mind& mind) {
+    std::vector<std::pair<std::uint64_t, Pair>> pairs;
+    for (const TaughtPair& pair : mind.ListTaught(0, 1 << 20).pairs) {
+      pairs.push_back(
+          {pair.id,
+           {pair.key + (pair.state == TaughtPair::State::kPending ? "?" : ""), pair.reply}});
+    }
+    return pairs;
+  };
+  std::string running_bytes;
+  std::vector<std::pair<std::uint64_t, Pair>> running_list;
+  {
+    Mind mind(options);
+    ASSERT_TRUE(mind.Open(home, journal));
+    std::atomic<bool> talking = true;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&mind, &talking, t] {
+        std::mt19937 random(static_cast<unsigned>(t));
+        Conversation conversation(mind);
+        conversation.SetLabel("c" + std::to_string(t));
+        for (int r = 0; talking || r < kRepliesPerThread / 4; ++r) {
+          conversation.Reply(UserLine(random) + std::to_string(r % 30));
+        }
+      });
+    }
+    std::mt19937 random(7);
+    int forgotten = 0;
+    for (int round = 0; round < 24; ++round) {
+      const TaughtPage page = mind.ListTaught(0, 12);
+      for (const TaughtPair& pair : page.pairs) {
+        if (pair.state != TaughtPair::State::kPending) continue;
+        const Status reviewed =
+            random() % 3 == 0 ? mind.Reject(pair.id) : mind.Approve(pair.id).status();
+        EXPECT_TRUE(reviewed.ok()) << reviewed.message();
+      }
+      for (const TaughtPair& pair : page.pairs) {
+        if (pair.state != TaughtPair::State::kLearned || random() % 4 != 0) continue;
+        const StatusOr<std::size_t> forgot = mind.Forget(pair.key, pair.reply);
+        // A save may have written it and a forgetting of an equal pair
+        // taken it since the list was made.
+        if (forgot.ok()) ++forgotten;
+      }
+      if (round % 8 == 7) {
+        const Status saved = mind.Save(home);
+        ASSERT_TRUE(saved.ok()) << saved.message();
+      }
+    }
+    talking = false;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_GT(forgotten, 5) << "too little was forgotten to tell anything";
+    running_list = listed(mind);
+    const std::string running = dir.Path("running.mind");
+    ASSERT_TRUE(mind.Save(running));
+    running_bytes = ReadBytes(running);
+  }
+  Mind reopened(options);
+  ASSERT_TRUE(reopened.Open(home, journal));
+  EXPECT_TRUE(listed(reopened) == running_list) << "the reopened mind lists other pairs";
+  const std::string saved = dir.Path("reopened.mind");
+  ASSERT_TRUE(reopened.Save(saved));
+  EXPECT_TRUE(ReadBytes(saved) == running_bytes) << "the reopened mind saves other bytes";
+}
+
 // A mind that reads and indexes its files on several threads, while its
 // conversations reply, ends up answering as one that used a single thread.
 TEST(MindThreadsTest, LoadsOnSeveralThreadsWhileRepliesRun) {
@@ -224,7 +301,7 @@ TEST(MindThreadsTest, LoadsOnSeveralThreadsWhileRepliesRun) {
   // Large enough to be read and indexed in parts.
   test::WriteBytes(big, MindFile("t", 20000));
   MindOptions options;
-  options.learning = false;
+  options.learning = Learning::kOff;
   options.threads = 4;
   Mind threaded(options);
   options.threads = 1;

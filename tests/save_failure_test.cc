@@ -23,6 +23,7 @@
 
 #include "chatmind/engine.hpp"
 #include "chatmind/mind.hpp"
+#include "format/journal_records.h"
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -255,8 +256,11 @@ TEST_F(MountNamespaceTest, AJournalOnAFullDiskRecoversWithTheDisk) {
     std::filesystem::remove(mount_point + "/filler");
     conversation.Reply(W("Пока."));
     EXPECT_TRUE(mind.JournalStatus()) << mind.JournalStatus().message();
-    EXPECT_EQ(ReadBytes(path + ".journal"),
-              MindFile({"Здравствуй!", "Меня зовут Аня.", "Не понял.", "Пока."}));
+    const std::string journal = ReadBytes(path + ".journal");
+    EXPECT_EQ(ReadJournal(journal).whole_size, journal.size());
+    EXPECT_EQ(
+        test::LearnedIn(ReadJournal(journal)),
+        (test::Pairs{{W("Здравствуй!"), W("Меня зовут Аня.")}, {W("Не понял."), W("Пока.")}}));
 
     const Status saved = mind.Save(path);
     EXPECT_FALSE(saved) << "the failure is reported by the next save";

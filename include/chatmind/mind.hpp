@@ -8,6 +8,8 @@
 #include "chatmind/options.hpp"
 #include "chatmind/reply_explanation.hpp"
 #include "chatmind/status.hpp"
+#include "chatmind/status_or.hpp"
+#include "chatmind/taught_pair.hpp"
 
 namespace chatmind {
 
@@ -73,6 +75,31 @@ class Mind {
   // Fails on a mind opened with a journal, whose pairs it would drop.
   Status SaveAndUnload(std::string_view path);
 
+  // The pairs taught since the last save, learned or held for review, with
+  // an id above `after` (0: from the first), oldest first, at most `limit`
+  // of them. Pending pairs stay until they are approved or rejected, saves
+  // and restarts (with a journal) included.
+  TaughtPage ListTaught(std::uint64_t after, std::size_t limit) const;
+
+  // Learns the pending pair `id` through the learning rule, as though it
+  // were taught now, and gives it back as it is then (learned, unless the
+  // mind knew it already by then, when it is dropped). kNotFound for an id
+  // the mind does not hold; kInvalidArgument for one that is not pending.
+  // Recorded in the journal, synced, before it returns.
+  StatusOr<TaughtPair> Approve(std::uint64_t id);
+
+  // Drops the pending pair `id`. Fails as Approve does.
+  Status Reject(std::uint64_t id);
+
+  // Forgets every phrase pair whose key is `key` and whose reply is
+  // `reply`, whether a mind file or a conversation taught it: the mind then
+  // answers as one that never held them, and the next save leaves them
+  // out; conversations keep their state. Recorded in the journal, synced,
+  // so that they stay forgotten after a restart. Gives how many pairs were
+  // forgotten; kNotFound, changing nothing, when the mind holds none. Runs
+  // beside replies as Save does, holding them only for the last moment.
+  StatusOr<std::size_t> Forget(std::string_view key, std::string_view reply);
+
   // Whether the journal is working: an error while its writes or syncs fail
   // (a full disk, say), with the system's error. The pairs learned
   // meanwhile are kept in memory and written once the disk recovers, or by
@@ -113,6 +140,10 @@ class Conversation {
   // Which source gave the last reply and whether it taught the mind a pair;
   // every reply records it.
   const ReplyOutcome& LastOutcome() const;
+
+  // Names this conversation in the pairs it teaches (Mind::ListTaught);
+  // empty at first.
+  void SetLabel(std::string_view label);
 
   // Turns the recording of explanations on or off (off at first). While
   // on, every reply also records what it matched, which costs a little.

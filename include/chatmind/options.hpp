@@ -15,6 +15,17 @@ namespace chatmind {
 // other is set.
 inline constexpr std::string_view kDefaultFallbackReply = "\xCD\xE5 \xEF\xEE\xED\xFF\xEB.";
 
+// Whether conversations teach a mind.
+enum class Learning {
+  // They do not: nothing is learned.
+  kOff,
+  // What a user says in answer to a reply becomes a phrase pair at once.
+  kOn,
+  // Such a pair is held for review: the mind does not answer from it until
+  // it is approved (Mind::Approve), and a rejected one is dropped.
+  kReview,
+};
+
 // How a Mind answers and learns, fixed when it is made. All text is
 // Windows-1251 bytes.
 struct MindOptions {
@@ -28,8 +39,8 @@ struct MindOptions {
   std::function<std::string()> fallback_reader;
   // Whether conversations teach the mind: what a user says in answer to a
   // reply becomes a phrase pair, so that the mind later answers that reply
-  // the way the user did.
-  bool learning = true;
+  // the way the user did; at once, or once a reviewer approves it.
+  Learning learning = Learning::kOn;
   // A pair whose key or reply holds one of these words is not learned.
   // Words are compared lowercased, as the engine finds them in a text.
   std::vector<std::string> unlearned_words;

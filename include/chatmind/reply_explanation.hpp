@@ -13,8 +13,9 @@ namespace chatmind {
 struct ReplyOutcome {
   ReplySource source = ReplySource::kNone;
   // Whether the reply taught the mind the pair (the previous reply, this
-  // text).
+  // text), or held it for review.
   bool learned = false;
+  bool held = false;
 };
 
 // Why an engine gave a reply: the decision it made, recorded as it was made

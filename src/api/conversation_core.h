@@ -13,9 +13,11 @@ class Conversation::Core {
   explicit Core(Mind::Core& mind) : mind_(mind) {}
 
   std::string Reply(std::string_view text) {
-    return mind_.Reply(history_, text.substr(0, text.find('\0')),
+    return mind_.Reply(history_, text.substr(0, text.find('\0')), label_,
                        explaining_ == Explaining::kOn ? &explanation_ : nullptr, outcome_);
   }
+
+  void SetLabel(std::string_view label) { label_ = label; }
 
   void SetExplaining(Explaining explaining) {
     explaining_ = explaining;
@@ -30,6 +32,7 @@ class Conversation::Core {
  private:
   Mind::Core& mind_;
   ReplyHistory history_;
+  std::string label_;
   ReplyOutcome outcome_;
   Explaining explaining_ = Explaining::kOff;
   ReplyExplanation explanation_;

@@ -27,6 +27,18 @@ Status Mind::SaveAndUnload(std::string_view path) { return core_->SaveAndUnload(
 
 Status Mind::JournalStatus() const { return core_->JournalStatus(); }
 
+TaughtPage Mind::ListTaught(std::uint64_t after, std::size_t limit) const {
+  return core_->ListTaught(after, limit);
+}
+
+StatusOr<TaughtPair> Mind::Approve(std::uint64_t id) { return core_->Approve(id); }
+
+Status Mind::Reject(std::uint64_t id) { return core_->Reject(id); }
+
+StatusOr<std::size_t> Mind::Forget(std::string_view key, std::string_view reply) {
+  return core_->Forget(key, reply);
+}
+
 const MindOptions& Mind::options() const { return core_->options(); }
 
 Conversation::Conversation(Mind& mind) : core_(std::make_unique<Core>(*mind.core_)) {}
@@ -45,6 +57,10 @@ std::string Conversation::Reply(std::string_view text) {
 const ReplyOutcome& Conversation::LastOutcome() const {
   static const ReplyOutcome kNothing;
   return core_ ? core_->outcome() : kNothing;
+}
+
+void Conversation::SetLabel(std::string_view label) {
+  if (core_) core_->SetLabel(label);
 }
 
 void Conversation::SetExplaining(Explaining explaining) {

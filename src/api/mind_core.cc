@@ -1,6 +1,7 @@
 #include "api/mind_core.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <shared_mutex>
@@ -44,8 +45,7 @@ ReplyRules RulesOf(const MindOptions& options) {
   // A NUL would end the reply in the C interface and in a saved file.
   if (!fallback) fallback = [text = std::string(LineText(options.fallback_reply))] { return text; };
   return {std::move(fallback),
-          LearningPolicy(options.learning ? Learning::kOn : Learning::kOff, options.unlearned_words,
-                         options.longest_learned_text)};
+          LearningPolicy(options.learning, options.unlearned_words, options.longest_learned_text)};
 }
 
 // Reads the mind file at `file` into `staged`.
@@ -56,12 +56,48 @@ Status ReadStaged(const std::string& file, MindLists& staged, std::size_t thread
   return {};
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
+
+// Teaches the knowledge the pairs of one reply of one conversation: learns
+// them, or holds them for review, noting the conversation and the time.
+class Mind::Core::ReplyTeacher final : public Teacher {
+ public:
+  ReplyTeacher(Mind::Core& mind, std::string_view label) : mind_(mind), label_(label) {}
+
+  Lesson Teach(std::string_view key, std::string_view reply) override {
+    const PairNote note{0, NowMs(), label_};
+    if (mind_.options_.learning == Learning::kReview) {
+      if (mind_.knowledge_->Holds(key, reply)) return {};
+      const std::optional<std::uint64_t> held = mind_.ledger_.Hold(key, reply, note);
+      if (held) ticket_ = *held;
+      return {false, held.has_value()};
+    }
+    const std::optional<std::uint64_t> learned = mind_.knowledge_->Learn(key, reply, note);
+    if (learned) ticket_ = *learned;
+    return {learned.has_value(), false};
+  }
+
+  // The journal's ticket for what it taught; 0 for nothing.
+  std::uint64_t ticket() const { return ticket_; }
+
+ private:
+  Mind::Core& mind_;
+  std::string_view label_;
+  std::uint64_t ticket_ = 0;
+};
 
 Mind::Core::Core(MindOptions options)
     : options_(std::move(options)),
       rules_(RulesOf(options_)),
-      knowledge_(std::make_unique<Knowledge>(options_.threads)) {}
+      knowledge_(std::make_unique<Knowledge>(options_.threads)) {
+  knowledge_->SetPairLog(&ledger_);
+}
 
 Status Mind::Core::Load(std::string_view path) {
   if (Status checked = CheckPath(path, "load a mind file"); !checked) return checked;
@@ -103,11 +139,8 @@ Status Mind::Core::Open(std::string_view path, const JournalOptions& options) {
     const std::unique_lock lock(knowledge_mutex_);
     knowledge_->Append(std::move(staged));
     if (!knowledge_->indexed()) knowledge_->Reindex();
-    // Learned again as the running mind learned them, pairs it knew
-    // already aside: a crash between a save and the journal's fresh start
-    // leaves them in both.
-    for (const PhrasePair& pair : content.pairs) knowledge_->Learn(pair.key, pair.reply);
-    knowledge_->SetPairLog(journal.get());
+    Replay(content);
+    ledger_.SetJournal(journal.get());
     journal_ = std::move(journal);
     journaled_path_ = file;
   } catch (const std::bad_alloc&) {
@@ -139,12 +172,13 @@ Status Mind::Core::Save(std::string_view path) {
     // has started afresh, a crash leaves them in both, and opening skips
     // them.
     if (IsJournaled(file)) {
-      journal_restart = journal_->StartAfresh(mark.log_position);
+      journal_restart = ledger_.StartJournalAfresh(mark.log_position);
     } else if (journal_) {
       // A copy: the mind stays the one that its own file and journal hold,
       // as it will be when it is opened again.
       return TakeJournalFailures(file);
     }
+    ledger_.Saved(mark.log_position);
     try {
       // The mind goes on as one freshly loaded from the saved bytes.
       // Replies go on meanwhile: the rebuild leaves them a processor.
@@ -152,25 +186,7 @@ Status Mind::Core::Save(std::string_view path) {
       fresh = std::make_unique<Knowledge>(threads);
       fresh->Append(ReadMindContent(std::move(bytes), threads));
       if (!fresh->indexed()) throw std::bad_alloc();
-      // What conversations learned meanwhile goes over in rounds while they
-      // go on, and only the last few pairs while they wait; a bounded
-      // number of rounds, should they learn faster than this copies.
-      std::size_t carried = learned;
-      for (int round = 0; round < kMostRoundsOutsideTheLock; ++round) {
-        const auto pairs = knowledge_->LearnedSince(carried);
-        if (pairs.size() <= kPairsCarriedInTheLock) break;
-        for (const PhrasePair& pair : pairs) fresh->Learn(pair.key, pair.reply);
-        carried += pairs.size();
-      }
-      const std::unique_lock lock(knowledge_mutex_);
-      for (const PhrasePair& pair : knowledge_->LearnedSince(carried)) {
-        fresh->Learn(pair.key, pair.reply);
-      }
-      // The carried pairs are in the journal already; what is learned from
-      // now on goes there from the fresh knowledge.
-      fresh->SetPairLog(journal_.get());
-      fresh->SetThreads(options_.threads);
-      std::swap(knowledge_, fresh);
+      CarryAndSwap(fresh, learned);
     } catch (const std::bad_alloc&) {
       return OutOfMemory("saved " + Quoted(file) +
                          " but could not load it back, so the mind goes on as before the save");
@@ -181,6 +197,130 @@ Status Mind::Core::Save(std::string_view path) {
   // The old knowledge goes here, outside every lock.
   if (!journal_restart.ok()) return journal_restart.Prefixed("saved " + Quoted(file) + ", but ");
   return TakeJournalFailures(file);
+}
+
+void Mind::Core::CarryAndSwap(std::unique_ptr<Knowledge>& fresh, std::size_t carried) {
+  // What conversations learned meanwhile goes over in rounds while they go
+  // on, and only the last few pairs while they wait; a bounded number of
+  // rounds, should they learn faster than this copies.
+  for (int round = 0; round < kMostRoundsOutsideTheLock; ++round) {
+    const auto pairs = knowledge_->LearnedSince(carried);
+    if (pairs.size() <= kPairsCarriedInTheLock) break;
+    for (const PhrasePair& pair : pairs) fresh->Learn(pair.key, pair.reply);
+    carried += pairs.size();
+  }
+  const std::unique_lock lock(knowledge_mutex_);
+  for (const PhrasePair& pair : knowledge_->LearnedSince(carried)) {
+    fresh->Learn(pair.key, pair.reply);
+  }
+  // The carried pairs are in the ledger and the journal already; what is
+  // learned from now on goes there from the fresh knowledge.
+  fresh->SetPairLog(&ledger_);
+  fresh->SetThreads(options_.threads);
+  std::swap(knowledge_, fresh);
+}
+
+void Mind::Core::Replay(const JournalContent& content) {
+  for (const JournalOperation& operation : content.operations) {
+    switch (operation.kind) {
+      case JournalOperation::Kind::kLearned:
+        // Learned again as the running mind learned them, pairs it knew
+        // already aside: a crash between a save and the journal's fresh
+        // start leaves them in both.
+        if (!knowledge_->Learn(operation.pair.key, operation.pair.reply, operation.note)) {
+          ledger_.Replay(operation);
+        }
+        break;
+      case JournalOperation::Kind::kForget: {
+        std::size_t forgotten = 0;
+        std::unique_ptr<Knowledge> fresh =
+            knowledge_->Without(operation.pair.key, operation.pair.reply,
+                                knowledge_->LearnedCount(), options_.threads, forgotten);
+        fresh->SetPairLog(&ledger_);
+        std::swap(knowledge_, fresh);
+        ledger_.Replay(operation);
+        break;
+      }
+      case JournalOperation::Kind::kPending:
+      case JournalOperation::Kind::kDropped:
+        ledger_.Replay(operation);
+        break;
+    }
+  }
+}
+
+Status Mind::Core::CommitNow(std::uint64_t ticket) {
+  if (!journal_ || ticket == 0) return {};
+  return journal_->CommitNow(ticket).Prefixed("the journal did not take it: ");
+}
+
+TaughtPage Mind::Core::ListTaught(std::uint64_t after, std::size_t limit) const {
+  return ledger_.List(after, limit);
+}
+
+StatusOr<TaughtPair> Mind::Core::Approve(std::uint64_t id) {
+  const std::lock_guard maintenance(maintenance_);
+  StatusOr<TaughtPair> pending = ledger_.Find(id, /*pending=*/true);
+  if (!pending.ok()) return pending;
+  TaughtPair& pair = pending.value();
+  std::uint64_t ticket = 0;
+  try {
+    const std::shared_lock lock(knowledge_mutex_);
+    const PairNote note{id, 0, pair.conversation};
+    const std::optional<std::uint64_t> learned = knowledge_->Learn(pair.key, pair.reply, note);
+    // Known already by now: the mind answers from that pair, and this one
+    // leaves review.
+    ticket = learned ? *learned : ledger_.Drop(id);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("cannot approve the pair " + std::to_string(id));
+  }
+  if (Status committed = CommitNow(ticket); !committed.ok()) return committed;
+  pair.state = TaughtPair::State::kLearned;
+  return pending;
+}
+
+Status Mind::Core::Reject(std::uint64_t id) {
+  const std::lock_guard maintenance(maintenance_);
+  if (StatusOr<TaughtPair> pending = ledger_.Find(id, /*pending=*/true); !pending.ok()) {
+    return pending.status();
+  }
+  std::uint64_t ticket = 0;
+  try {
+    ticket = ledger_.Drop(id);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("cannot reject the pair " + std::to_string(id));
+  }
+  return CommitNow(ticket);
+}
+
+StatusOr<std::size_t> Mind::Core::Forget(std::string_view key, std::string_view reply) {
+  if (key.empty() || reply.empty()) {
+    return Status::InvalidArgument("cannot forget a pair: its key and its reply must not be empty");
+  }
+  const std::lock_guard maintenance(maintenance_);
+  // While `maintenance_` is held the lists stand still; only learned pairs
+  // grow, and those learned after the forgetting's record are kept.
+  if (!knowledge_->Holds(key, reply)) {
+    return Status::NotFound("the mind holds no pair with that key and reply");
+  }
+  std::size_t forgotten = 0;
+  std::uint64_t ticket = 0;
+  try {
+    const std::size_t learned = knowledge_->MarkLearnedWith([&](const auto& numbers) {
+      std::size_t count = 0;
+      ticket = ledger_.Forget(key, reply, numbers, count);
+      return count;
+    });
+    // Replies go on meanwhile: the rebuild leaves them a processor.
+    const std::size_t threads = std::max<std::size_t>(1, ThreadCount(options_.threads) - 1);
+    std::unique_ptr<Knowledge> fresh = knowledge_->Without(key, reply, learned, threads, forgotten);
+    CarryAndSwap(fresh, learned);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory("cannot forget the pair");
+  }
+  // The old knowledge goes here, outside every lock.
+  if (Status committed = CommitNow(ticket); !committed.ok()) return committed;
+  return forgotten;
 }
 
 Status Mind::Core::TakeJournalFailures(const std::string& saved) {
@@ -212,21 +352,24 @@ Status Mind::Core::SaveAndUnload(std::string_view path) {
   }
   try {
     const std::unique_lock lock(knowledge_mutex_);
-    return chatmind::SaveAndUnload(*knowledge_, file);
+    const LearnedMark mark = knowledge_->MarkLearned();
+    Status saved = chatmind::SaveAndUnload(*knowledge_, file);
+    if (saved.ok()) ledger_.Saved(mark.log_position);
+    return saved;
   } catch (const std::bad_alloc&) {
     return OutOfMemory("cannot save " + Quoted(file));
   }
 }
 
-std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text,
+std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text, std::string_view label,
                               ReplyExplanation* explanation, ReplyOutcome& outcome) {
-  std::uint64_t ticket = 0;
+  ReplyTeacher teacher(*this, label);
   std::string reply;
   for (;;) {
     {
       const std::shared_lock lock(knowledge_mutex_);
       if (knowledge_->indexed()) {
-        reply = ComposeReply(*knowledge_, history, text, rules_, explanation, &outcome, &ticket);
+        reply = ComposeReply(*knowledge_, history, text, rules_, explanation, &outcome, &teacher);
         break;
       }
     }
@@ -236,7 +379,7 @@ std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text,
   }
   // Only a journal hands out tickets, and it was set before the knowledge
   // that gave this one could see it.
-  if (ticket != 0) journal_->Commit(ticket);
+  if (teacher.ticket() != 0) journal_->Commit(teacher.ticket());
   return reply;
 }
 

@@ -10,6 +10,7 @@
 #include "chatmind/mind.hpp"
 #include "mind/journal.h"
 #include "mind/knowledge.h"
+#include "mind/teaching_ledger.h"
 #include "reply/compose_reply.h"
 
 namespace chatmind {
@@ -33,11 +34,12 @@ namespace chatmind {
 //   does, since the C interface has only the one conversation. A waiting
 //   writer goes before readers that come after it, so that replies cannot
 //   keep a load or a save out.
-// - The journal has locks of its own (mind/journal.h), taken under a
-//   shard's lock of the learned pairs while a reply learns, and after
-//   `knowledge_mutex_` is let go while the reply waits for its record to be
-//   written or synced, so that no reply waits for a disk while a save waits
-//   for the knowledge.
+// - The ledger (mind/teaching_ledger.h) and the journal (mind/journal.h)
+//   have locks of their own, taken under a shard's lock of the learned
+//   pairs while a reply learns, and the journal's after `knowledge_mutex_`
+//   is let go while the reply waits for its record to be written or synced,
+//   so that no reply waits for a disk while a save waits for the knowledge.
+// docs/architecture.md lists every lock in its order.
 class Mind::Core {
  public:
   explicit Core(MindOptions options);
@@ -54,14 +56,31 @@ class Mind::Core {
   // Replies wait for it.
   Status SaveAndUnload(std::string_view path);
 
-  // One reply of the conversation whose history is `history`, by the
-  // mind's rules, as ComposeReply gives it.
-  std::string Reply(ReplyHistory& history, std::string_view text, ReplyExplanation* explanation,
-                    ReplyOutcome& outcome);
+  // One reply of the conversation whose history is `history` and whose
+  // label is `label`, by the mind's rules, as ComposeReply gives it.
+  std::string Reply(ReplyHistory& history, std::string_view text, std::string_view label,
+                    ReplyExplanation* explanation, ReplyOutcome& outcome);
+
+  // Mind::ListTaught, Approve, Reject and Forget.
+  TaughtPage ListTaught(std::uint64_t after, std::size_t limit) const;
+  StatusOr<TaughtPair> Approve(std::uint64_t id);
+  Status Reject(std::uint64_t id);
+  StatusOr<std::size_t> Forget(std::string_view key, std::string_view reply);
 
  private:
+  class ReplyTeacher;
+
   // Whether a save to `path` writes the file the journal belongs to.
   bool IsJournaled(const std::string& path) const;
+  // Goes on with `fresh`, into which the pairs learned from number
+  // `carried` on are carried first: in rounds while replies go on, the last
+  // few while they wait. Needs `maintenance_`.
+  void CarryAndSwap(std::unique_ptr<Knowledge>& fresh, std::size_t carried);
+  // Takes in the steps of a journal read back. Needs both locks.
+  void Replay(const JournalContent& content);
+  // Makes the journal's record with `ticket` durable now, if there is a
+  // journal: a reviewer's step is rare and waited on.
+  Status CommitNow(std::uint64_t ticket);
   // The journal's failures since the last save, as the status of the save
   // of `saved`; ok without a journal.
   Status TakeJournalFailures(const std::string& saved);
@@ -72,6 +91,8 @@ class Mind::Core {
   // Set once, by Open, under both locks; it lives as long as the mind, so a
   // reply may keep a pointer to it after it lets go of the knowledge.
   std::unique_ptr<Journal> journal_;
+  // The pair log of every knowledge the mind goes on with.
+  TeachingLedger ledger_;
   // The mind file the journal belongs to; guarded by `maintenance_`.
   std::string journaled_path_;
   mutable WriterFirstMutex knowledge_mutex_;

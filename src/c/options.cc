@@ -56,7 +56,8 @@ chatmind_status chatmind_options_set_learning(chatmind_options* options, int lea
                                               chatmind_error* error) {
   return Guarded(error, [&] {
     Require(options, "options");
-    options->engine.learning = learning != 0;
+    options->engine.learning =
+        learning != 0 ? chatmind::Learning::kOn : chatmind::Learning::kOff;
   });
 }
 

@@ -1,5 +1,6 @@
 #include "format/mind_lists.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/release.h"
@@ -59,6 +60,33 @@ void MindLists::Append(MindLists&& staged) {
 void MindLists::Clear() {
   for (TextList& list : lists_) list.clear();
   ReleaseMemory(sentence_index_);
+}
+
+MindLists MindLists::Without(std::string_view key, std::string_view reply,
+                             std::size_t& removed) const {
+  MindLists copy = *this;
+  const TextList& keys = PhraseKeys();
+  const TextList& replies = PhraseReplies();
+  // Where each pair goes, and how many were removed before each position.
+  std::vector<std::size_t> removed_before(keys.size() + 1, 0);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const bool gone = keys[i] == key && replies[i] == reply;
+    removed_before[i + 1] = removed_before[i] + (gone ? 1 : 0);
+  }
+  removed = removed_before.back();
+  if (removed == 0) return copy;
+  const auto kept = [&](std::size_t i) { return removed_before[i + 1] == removed_before[i]; };
+  copy[ListName::kPhraseKeys].Filter(kept);
+  copy[ListName::kPhraseReplies].Filter(kept);
+  std::vector<IndexEntry>& entries = copy.SentenceIndex();
+  std::size_t out = 0;
+  for (const IndexEntry& entry : entries) {
+    if (entry.position < keys.size() && !kept(entry.position)) continue;
+    const std::size_t before = removed_before[std::min(entry.position, keys.size())];
+    entries[out++] = {entry.sentence, entry.position - before};
+  }
+  entries.resize(out);
+  return copy;
 }
 
 }  // namespace chatmind

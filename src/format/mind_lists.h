@@ -90,6 +90,12 @@ class MindLists {
   // phrase lists.
   void Clear();
 
+  // A copy, sharing the blocks, without the phrase pairs whose key is `key`
+  // and whose reply is `reply`, nor their index entries; the other entries
+  // keep their pairs, at their new positions. `removed` gets how many
+  // pairs were left out.
+  MindLists Without(std::string_view key, std::string_view reply, std::size_t& removed) const;
+
   friend bool operator==(const MindLists&, const MindLists&) = default;
 
  private:

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "base/status_or.h"
+#include "chatmind/status_or.hpp"
 #include "format/mind_lists.h"
 #include "io/mind_file.h"
 

@@ -79,20 +79,15 @@ Status Journal::Open(const std::string& path, const JournalOptions& options,
   return {};
 }
 
-std::uint64_t Journal::Append(std::string_view key, std::string_view reply,
-                              std::atomic<std::size_t>& numbers, std::size_t& number) {
-  const std::string record = JournalRecord(key, reply);
+std::uint64_t Journal::Append(std::string_view records) {
   const std::lock_guard lock(mutex_);
-  pending_.reserve(pending_.size() + record.size());
-  number = numbers.fetch_add(1, std::memory_order_relaxed);
-  pending_ += record;
-  appended_bytes_ += record.size();
+  pending_ += records;
+  appended_bytes_ += records.size();
   return ++appended_;
 }
 
-std::uint64_t Journal::Position(const std::atomic<std::size_t>& numbers, std::size_t& count) const {
+std::uint64_t Journal::Position() const {
   const std::lock_guard lock(mutex_);
-  count = numbers.load(std::memory_order_relaxed);
   return appended_bytes_;
 }
 
@@ -105,6 +100,17 @@ void Journal::Commit(std::uint64_t ticket) {
     if ((sync_ == JournalSync::kSystem ? written_ : synced_) >= ticket) return;
   }
   Flush(sync_ == JournalSync::kEveryPair ? Durability::kSynced : Durability::kWritten);
+}
+
+Status Journal::CommitNow(std::uint64_t ticket) {
+  const std::lock_guard io(io_mutex_);
+  {
+    const std::lock_guard lock(mutex_);
+    if (synced_ >= ticket) return {};
+  }
+  Flush(Durability::kSynced);
+  const std::lock_guard lock(mutex_);
+  return synced_ >= ticket ? Status() : error_;
 }
 
 void Journal::Flush(Durability durability) {
@@ -190,7 +196,7 @@ std::error_code Journal::CopyRange(std::uint64_t from, std::uint64_t to, Journal
   return {};
 }
 
-Status Journal::StartAfresh(std::uint64_t position) {
+Status Journal::StartAfresh(std::uint64_t position, std::string_view restated) {
   const auto failed = [this](std::error_code error) {
     return Status::FromSystemError(
         "cannot start the journal " + Quoted(path_) + " afresh: " + error.message(), error);
@@ -212,12 +218,19 @@ Status Journal::StartAfresh(std::uint64_t position) {
     bulk_end = file_end_;
   }
   std::uint64_t copied = 0;
+  if (!restated.empty()) {
+    std::size_t written = 0;
+    if (const std::error_code error = fresh->WriteAt(0, restated, written)) return discard(error);
+    copied = restated.size();
+  }
   if (position < bulk_end) {
-    if (const std::error_code error = CopyRange(position, bulk_end, *fresh, 0)) {
+    if (const std::error_code error = CopyRange(position, bulk_end, *fresh, copied)) {
       return discard(error);
     }
+    copied += bulk_end - position;
+  }
+  if (copied > 0) {
     if (const std::error_code error = fresh->Sync()) return discard(error);
-    copied = bulk_end - position;
   }
   // The rest while replies that write wait: what was appended meanwhile.
   JournalFile* renamed = nullptr;
@@ -242,7 +255,7 @@ Status Journal::StartAfresh(std::uint64_t position) {
         static_cast<std::size_t>(std::min<std::uint64_t>(skip, unwritten_.size()));
     unwritten_.erase(0, from_unwritten);
     pending_.erase(0, static_cast<std::size_t>(skip - from_unwritten));
-    appended_bytes_ -= position;
+    appended_bytes_ = appended_bytes_ - position + restated.size();
     file_ = std::move(fresh);
     file_end_ = copied;
     renamed = file_.get();

@@ -21,8 +21,9 @@
 namespace chatmind {
 
 // A journal: the file beside a mind file to which every pair the mind
-// learns is appended as it is learned, so that the mind file and the
-// journal together always hold every learned pair.
+// learns, and every other step of what it was taught (format/
+// journal_records.h), is appended as it happens, so that the mind file and
+// the journal together always hold every learned pair.
 //
 // Appending only copies the record into memory, under `mutex_`; writing and
 // syncing happen in Commit (for kEveryPair and kSystem, called by the reply
@@ -35,7 +36,7 @@ namespace chatmind {
 //   is held by whoever writes, syncs or replaces it.
 // - `mutex_` guards the records not yet taken for writing (`pending_`), the
 //   counters and the errors.
-class Journal final : public PairLog {
+class Journal {
  public:
   ~Journal();
 
@@ -48,23 +49,32 @@ class Journal final : public PairLog {
                      std::unique_ptr<Journal>& journal, std::string& bytes,
                      JournalContent& content);
 
-  // PairLog: copies the record in, under `mutex_`.
-  std::uint64_t Append(std::string_view key, std::string_view reply,
-                       std::atomic<std::size_t>& numbers, std::size_t& number) override;
-  std::uint64_t Position(const std::atomic<std::size_t>& numbers,
-                         std::size_t& count) const override;
+  // Copies `records` in, under `mutex_`, and returns their ticket, which
+  // grows with every call. The caller keeps the order of its calls (the
+  // mind's ledger calls under its own lock).
+  std::uint64_t Append(std::string_view records);
 
-  // Makes the record with `ticket` as safe as the sync policy promises:
+  // The bytes appended so far: where the next records go.
+  std::uint64_t Position() const;
+
+  // Makes the records with `ticket` as safe as the sync policy promises:
   // written for kSystem, synced for kEveryPair; nothing to do for kGrouped.
-  // A failure is kept for status() rather than returned: the pair stays in
-  // memory and is written once the disk recovers.
+  // A failure is kept for status() rather than returned: the records stay
+  // in memory and are written once the disk recovers.
   void Commit(std::uint64_t ticket);
 
-  // Starts the journal afresh from `position`, an earlier Position: its
-  // records from there on go to a new file, which then takes the journal's
-  // name. Called once a save has put every record before `position` into
-  // the mind file. On failure the journal goes on as it was.
-  Status StartAfresh(std::uint64_t position);
+  // Writes and syncs the records with `ticket` whatever the policy, for a
+  // step a person asked for and waits on (a review, a forgetting); their
+  // failure is returned, and kept for status() too.
+  Status CommitNow(std::uint64_t ticket);
+
+  // Starts the journal afresh from `position`, an earlier Position: a new
+  // file gets `restated` (records written again because they are still
+  // true, such as pairs still held for review), then the records from
+  // `position` on, and takes the journal's name. Called once a save has put
+  // every pair learned before `position` into the mind file. On failure the
+  // journal goes on as it was.
+  Status StartAfresh(std::uint64_t position, std::string_view restated);
 
   // An error while writing or syncing fails, ok otherwise.
   Status status() const;

@@ -79,10 +79,32 @@ std::string Knowledge::MatchBraceRule(std::string_view sentence, const AcceptRep
   return brace_rules_.MatchSentence(lists_, vocabulary_, sentence, accept, trace);
 }
 
-std::optional<std::uint64_t> Knowledge::Learn(std::string_view key, std::string_view reply) {
-  return learned_.Add(key, reply, [&] {
+std::optional<std::uint64_t> Knowledge::Learn(std::string_view key, std::string_view reply,
+                                              const PairNote& note) {
+  return learned_.Add(key, reply, note, [&] {
     return phrases_.Contains(lists_.PhraseKeys(), lists_.PhraseReplies(), key, reply);
   });
+}
+
+bool Knowledge::Holds(std::string_view key, std::string_view reply) const {
+  return phrases_.Contains(lists_.PhraseKeys(), lists_.PhraseReplies(), key, reply) ||
+         learned_.Contains(key, reply);
+}
+
+std::unique_ptr<Knowledge> Knowledge::Without(std::string_view key, std::string_view reply,
+                                              std::size_t learned, std::size_t threads,
+                                              std::size_t& forgotten) const {
+  auto fresh = std::make_unique<Knowledge>(threads);
+  fresh->Append(lists_.Without(key, reply, forgotten));
+  if (!fresh->indexed()) throw std::bad_alloc();
+  for (const PhrasePair& pair : learned_.Views(0, learned)) {
+    if (pair.key == key && pair.reply == reply) {
+      ++forgotten;
+    } else {
+      fresh->Learn(pair.key, pair.reply);
+    }
+  }
+  return fresh;
 }
 
 std::vector<PhrasePair> Knowledge::LearnedSince(std::size_t first) const {

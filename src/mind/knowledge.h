@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,17 +93,38 @@ class Knowledge {
   std::string MatchBraceRule(std::string_view sentence, const AcceptReply& accept,
                              MatchTrace* trace) const;
 
-  // Learns the phrase pair (key, reply) unless it is known already.
-  // Returns the pair log's ticket for it (0 without a log) when it was
-  // learned, nothing otherwise. Safe to call from many threads at once; each
-  // pair is learned once.
-  std::optional<std::uint64_t> Learn(std::string_view key, std::string_view reply);
+  // Learns the phrase pair (key, reply) unless it is known already, the
+  // pair log writing it down with `note`. Returns the pair log's ticket for
+  // it (0 without a log) when it was learned, nothing otherwise. Safe to
+  // call from many threads at once; each pair is learned once.
+  std::optional<std::uint64_t> Learn(std::string_view key, std::string_view reply,
+                                     const PairNote& note = {});
+
+  // Whether the pair (key, reply) is known: in the lists or learned.
+  bool Holds(std::string_view key, std::string_view reply) const;
 
   // The number of pairs learned since the last load or reorder.
   std::size_t LearnedCount() const { return learned_.size(); }
 
   // LearnedCount, with the pair log's position at the same moment.
   LearnedMark MarkLearned() const { return learned_.Mark(); }
+
+  // LearnedCount as `step(numbers)` reads it, which the pair log does in
+  // a step of its own (LearnedPairs::MarkWith).
+  template <class Step>
+  std::size_t MarkLearnedWith(Step&& step) {
+    return learned_.MarkWith(std::forward<Step>(step));
+  }
+
+  // A knowledge without the phrase pairs (key, reply): the lists' own
+  // (MindLists::Without) and, of the first `learned` learned pairs, the
+  // others, learned again in order as learned pairs; indexed with up to
+  // `threads` threads, with no pair log. `forgotten` gets how many pairs it
+  // left out. Throws std::bad_alloc when memory runs out, changing nothing
+  // here.
+  std::unique_ptr<Knowledge> Without(std::string_view key, std::string_view reply,
+                                     std::size_t learned, std::size_t threads,
+                                     std::size_t& forgotten) const;
 
   // The learned pairs from number `first` on, viewed where they are kept:
   // valid until the next exclusive method.

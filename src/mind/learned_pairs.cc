@@ -16,6 +16,12 @@ std::optional<PhrasePair> LearnedPairs::FirstAccepted(std::string_view key,
   return PhrasePair{shard.keys[*position], shard.replies[*position]};
 }
 
+bool LearnedPairs::Contains(std::string_view key, std::string_view reply) const {
+  const Shard& shard = ShardOf(key);
+  const std::lock_guard lock(shard.mutex);
+  return shard.lookup.Contains(shard.keys, shard.replies, key, reply);
+}
+
 std::size_t LearnedPairs::size() const {
   const std::size_t count = next_number_.load(std::memory_order_relaxed);
   WaitForStores();
@@ -78,8 +84,8 @@ const LearnedPairs::Shard& LearnedPairs::ShardOf(std::string_view key) const {
   return shards_[std::hash<std::string_view>{}(key) % kShards];
 }
 
-std::uint64_t LearnedPairs::AppendLocked(Shard& shard, std::string_view key,
-                                         std::string_view reply) {
+std::uint64_t LearnedPairs::AppendLocked(Shard& shard, std::string_view key, std::string_view reply,
+                                         const PairNote& note) {
   // Room for everything first: once the pair has its number it must be
   // stored, or the numbers would have a gap.
   shard.keys.Reserve(1, key.size());
@@ -93,7 +99,7 @@ std::uint64_t LearnedPairs::AppendLocked(Shard& shard, std::string_view key,
   if (log_ == nullptr) {
     number = next_number_.fetch_add(1, std::memory_order_relaxed);
   } else {
-    ticket = log_->Append(key, reply, next_number_, number);
+    ticket = log_->Append(key, reply, note, next_number_, number);
   }
   shard.numbers.push_back(number);
   shard.keys.push_back(key);

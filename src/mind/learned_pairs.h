@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "format/journal_records.h"
 #include "format/mind_lists.h"
 #include "index/match_trace.h"
 #include "index/phrase_lookup.h"
@@ -19,18 +20,19 @@
 
 namespace chatmind {
 
-// Where learned pairs are written down as they are learned (a journal).
+// Where learned pairs are written down as they are learned (the mind's
+// ledger, and through it the journal).
 class PairLog {
  public:
-  // Writes down (key, reply) and takes the pair's `number` from `numbers`,
-  // as one step under the log's own lock, so that the records follow the
-  // numbers. Returns the record's ticket, which grows with every record.
-  // Throws std::bad_alloc before it takes a number.
-  virtual std::uint64_t Append(std::string_view key, std::string_view reply,
+  // Writes down (key, reply) with `note` and takes the pair's `number` from
+  // `numbers`, as one step under the log's own lock, so that the records
+  // follow the numbers. Returns the record's ticket, which grows with every
+  // record (0 when there is nothing to commit). Throws std::bad_alloc
+  // before it takes a number.
+  virtual std::uint64_t Append(std::string_view key, std::string_view reply, const PairNote& note,
                                std::atomic<std::size_t>& numbers, std::size_t& number) = 0;
 
-  // Reads `numbers` and returns it with the log's position, the bytes
-  // written down so far, as one step.
+  // Reads `numbers` and returns it with the log's position, as one step.
   virtual std::uint64_t Position(const std::atomic<std::size_t>& numbers,
                                  std::size_t& count) const = 0;
 
@@ -69,16 +71,20 @@ class LearnedPairs {
   // there is one. Returns the log's ticket for the pair (0 without a log)
   // when it was appended, nothing otherwise. When memory runs out
   // (std::bad_alloc), nothing changes.
+  // The log writes the pair down with `note`.
   template <class HeldElsewhere>
   std::optional<std::uint64_t> Add(std::string_view key, std::string_view reply,
-                                   HeldElsewhere&& held_elsewhere) {
+                                   const PairNote& note, HeldElsewhere&& held_elsewhere) {
     Shard& shard = ShardOf(key);
     const std::lock_guard lock(shard.mutex);
     if (held_elsewhere() || shard.lookup.Contains(shard.keys, shard.replies, key, reply)) {
       return std::nullopt;
     }
-    return AppendLocked(shard, key, reply);
+    return AppendLocked(shard, key, reply, note);
   }
+
+  // Whether the pair (key, reply) is held.
+  bool Contains(std::string_view key, std::string_view reply) const;
 
   // Every pair learned from now on is written down in `log` (none: not
   // written down). Call it when nobody else uses the object.
@@ -90,6 +96,16 @@ class LearnedPairs {
 
   // size(), with the log's position at the same moment.
   LearnedMark Mark() const;
+
+  // size() as `step(numbers)` reads it from the counter of numbers, in a
+  // step of the log's own; returns once every pair numbered below it is
+  // held.
+  template <class Step>
+  std::size_t MarkWith(Step&& step) const {
+    const std::size_t count = step(static_cast<const std::atomic<std::size_t>&>(next_number_));
+    WaitForStores();
+    return count;
+  }
 
   // The pairs numbered from `first` to `end` (not included), in order, as
   // views.
@@ -115,7 +131,8 @@ class LearnedPairs {
 
   Shard& ShardOf(std::string_view key);
   const Shard& ShardOf(std::string_view key) const;
-  std::uint64_t AppendLocked(Shard& shard, std::string_view key, std::string_view reply);
+  std::uint64_t AppendLocked(Shard& shard, std::string_view key, std::string_view reply,
+                             const PairNote& note);
   // Returns once every pair whose number was handed out is stored.
   void WaitForStores() const;
 

@@ -28,7 +28,7 @@ ReplySource SourceOfStrategy(std::size_t strategy) {
 
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
                          const ReplyRules& rules, ReplyExplanation* explanation,
-                         ReplyOutcome* outcome, std::uint64_t* log_ticket) {
+                         ReplyOutcome* outcome, Teacher* teacher) {
   if (explanation) *explanation = ReplyExplanation();
   if (outcome) *outcome = ReplyOutcome();
   const std::size_t start = text.find_first_not_of(' ');
@@ -54,13 +54,13 @@ std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::strin
   // Learning answers the previous reply, the history's last: it comes
   // before a fallback empties the history.
   const std::string_view last_reply = history.LastReply();
-  bool learned = false;
+  Lesson lesson;
   if (!last_reply.empty() && rules.learning.Allows(last_reply, normalized)) {
-    const std::optional<std::uint64_t> ticket = knowledge.Learn(last_reply, normalized);
-    learned = ticket.has_value();
-    if (learned && log_ticket) *log_ticket = *ticket;
+    lesson = teacher ? teacher->Teach(last_reply, normalized)
+                     : Lesson{knowledge.Learn(last_reply, normalized).has_value(), false};
   }
-  if (outcome) *outcome = ReplyOutcome{source, learned};
+  const bool learned = lesson.learned;
+  if (outcome) *outcome = ReplyOutcome{source, learned, lesson.held};
   if (explanation) {
     explanation->source = source;
     explanation->learned = learned;

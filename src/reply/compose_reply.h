@@ -23,6 +23,23 @@ struct ReplyRules {
   LearningPolicy learning;
 };
 
+// What became of the pair a reply taught.
+struct Lesson {
+  bool learned = false;
+  bool held = false;
+};
+
+// Takes the pairs that replies teach, once the learning policy allows them:
+// learns them, or holds them for review. May be called from many threads
+// at once, as a reply may run in many.
+class Teacher {
+ public:
+  virtual Lesson Teach(std::string_view key, std::string_view reply) = 0;
+
+ protected:
+  ~Teacher() = default;
+};
+
 // Answers one line of user text from `knowledge`, for the conversation
 // whose replies since its last fallback are `history`: normalizes the text,
 // asks the strategies in turn (exact phrase, indexed sentence, paren rules,
@@ -31,15 +48,15 @@ struct ReplyRules {
 // when none answers, teaches the knowledge the pair (LastReply, normalized
 // text) where rules.learning allows, and records the reply in the history,
 // where it becomes LastReply. A text of spaces only gets an empty reply and
-// changes nothing. When `explanation` is not null, it is set to how the
+// changes nothing. The pair goes to `teacher`, or, without one, is learned
+// by `knowledge`. When `explanation` is not null, it is set to how the
 // reply was decided; when `outcome` is not null, to which source answered
-// and whether a pair was learned. May run in many threads at once over one
-// knowledge, as its shared methods may. When it learned a pair and
-// `log_ticket` is not null, that is set to the pair log's ticket for it.
-// Throws std::bad_alloc when memory runs out.
+// and what came of the pair. May run in many threads at once over one
+// knowledge, as its shared methods may. Throws std::bad_alloc when memory
+// runs out.
 std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::string_view text,
                          const ReplyRules& rules, ReplyExplanation* explanation,
-                         ReplyOutcome* outcome = nullptr, std::uint64_t* log_ticket = nullptr);
+                         ReplyOutcome* outcome = nullptr, Teacher* teacher = nullptr);
 
 }  // namespace chatmind
 

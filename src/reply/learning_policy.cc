@@ -17,7 +17,7 @@ LearningPolicy::LearningPolicy(Learning learning, const std::vector<std::string>
 }
 
 bool LearningPolicy::Allows(std::string_view key, std::string_view reply) const {
-  return learning_ == Learning::kOn && AllowsText(key) && AllowsText(reply);
+  return learning_ != Learning::kOff && AllowsText(key) && AllowsText(reply);
 }
 
 bool LearningPolicy::AllowsText(std::string_view text) const {

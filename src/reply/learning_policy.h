@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "chatmind/options.hpp"
 #include "text/text_set.h"
 
 namespace chatmind {
 
-// Whether conversations learn at all.
-enum class Learning { kOff, kOn };
-
-// Which phrase pairs a conversation may teach its mind. By default, every
-// pair.
+// Which phrase pairs a conversation may teach its mind, to learn or to hold
+// for review. By default, every pair.
 class LearningPolicy {
  public:
   LearningPolicy() = default;

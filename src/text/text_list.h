@@ -66,6 +66,16 @@ class TextList {
     return reordered;
   }
 
+  // Keeps the elements at the positions that `keep(i)` takes, in order.
+  template <class Keep>
+  void Filter(Keep&& keep) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+      if (keep(i)) views_[kept++] = views_[i];
+    }
+    views_.resize(kept);
+  }
+
   // Takes `views`, the list's own elements in a new order (as ReorderedViews
   // gives them), as the list's elements.
   void SetOrder(std::vector<std::string_view>&& views) noexcept { views_.swap(views); }

@@ -1,5 +1,6 @@
 #include "reference/reference_engine.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "format/mind_reader.h"
@@ -26,9 +27,10 @@ bool WriteSaved(const MindLists& lists, std::string_view path, std::string& byte
 
 }  // namespace
 
-ReferenceMind::ReferenceMind(std::string fallback_reply)
+ReferenceMind::ReferenceMind(std::string fallback_reply, bool review)
     : fallback_reply_(fallback_reply.empty() ? std::string(kNotUnderstood)
-                                             : std::move(fallback_reply)) {}
+                                             : std::move(fallback_reply)),
+      review_(review) {}
 
 std::string ReferenceMind::Reply(ReferenceConversation& conversation, std::string_view text) {
   text = UpToFirstNul(text);
@@ -54,7 +56,12 @@ std::string ReferenceMind::Reply(ReferenceConversation& conversation, std::strin
   if (!conversation.last_reply.empty() &&
       FindPair(conversation.last_reply, normalized, lists_.PhraseKeys(), lists_.PhraseReplies()) ==
           -1) {
-    lists_.AppendPhrasePair(conversation.last_reply, normalized);
+    const std::pair<std::string, std::string> pair(conversation.last_reply, normalized);
+    if (!review_) {
+      lists_.AppendPhrasePair(pair.first, pair.second);
+    } else if (std::find(pending_.begin(), pending_.end(), pair) == pending_.end()) {
+      pending_.push_back(pair);
+    }
   }
   conversation.last_reply = reply;
   conversation.history.push_back(reply);
@@ -85,6 +92,52 @@ bool ReferenceMind::SaveAndUnload(std::string_view path) {
   }
   lists_.Clear();
   return true;
+}
+
+std::size_t ReferenceMind::Forget(std::string_view key, std::string_view reply) {
+  const TextList& keys = lists_.PhraseKeys();
+  const TextList& replies = lists_.PhraseReplies();
+  MindLists kept;
+  for (std::size_t l = 0; l < kFileBackedLists; ++l) {
+    const auto name = static_cast<ListName>(l);
+    if (name == ListName::kPhraseKeys || name == ListName::kPhraseReplies) continue;
+    for (std::string_view text : lists_[name]) kept[name].push_back(text);
+  }
+  std::vector<std::ptrdiff_t> new_position(keys.size(), -1);
+  std::size_t forgotten = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key && replies[i] == reply) {
+      ++forgotten;
+      continue;
+    }
+    new_position[i] = static_cast<std::ptrdiff_t>(kept.PhraseKeys().size());
+    kept.AppendPhrasePair(keys[i], replies[i]);
+  }
+  // Each entry views a sentence of its own pair's key, which is kept.
+  for (const IndexEntry& entry : lists_.SentenceIndex()) {
+    if (entry.position >= keys.size()) {
+      kept.SentenceIndex().push_back({entry.sentence, entry.position - forgotten});
+    } else if (new_position[entry.position] >= 0) {
+      kept.SentenceIndex().push_back(
+          {entry.sentence, static_cast<std::size_t>(new_position[entry.position])});
+    }
+  }
+  // The entries view texts of the old lists, which must live on with them.
+  retired_.push_back(std::move(lists_));
+  lists_ = std::move(kept);
+  return forgotten;
+}
+
+void ReferenceMind::Approve(std::size_t index) {
+  const auto [key, reply] = pending_[index];
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (FindPair(key, reply, lists_.PhraseKeys(), lists_.PhraseReplies()) == -1) {
+    lists_.AppendPhrasePair(key, reply);
+  }
+}
+
+void ReferenceMind::Reject(std::size_t index) {
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::string ReferenceEngine::GetReplyTo(std::string_view text) {

@@ -1,8 +1,11 @@
 #ifndef CHATMIND_TESTS_REFERENCE_REFERENCE_ENGINE_H_
 #define CHATMIND_TESTS_REFERENCE_REFERENCE_ENGINE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "format/mind_lists.h"
 #include "reference/plain_text.h"
@@ -25,8 +28,10 @@ struct ReferenceConversation {
 // conversations take turns over it, each with its own state.
 class ReferenceMind {
  public:
-  // An empty `fallback_reply` gives "Не понял.".
-  explicit ReferenceMind(std::string fallback_reply = std::string(kNotUnderstood));
+  // An empty `fallback_reply` gives "Не понял.". With `review`, a pair a
+  // conversation teaches is held until it is approved.
+  explicit ReferenceMind(std::string fallback_reply = std::string(kNotUnderstood),
+                         bool review = false);
 
   // Answers `text` in `conversation`, as chatmind::Conversation::Reply does,
   // and learns from it.
@@ -41,11 +46,27 @@ class ReferenceMind {
   // are emptied; when writing fails they stay, reordered.
   bool SaveAndUnload(std::string_view path);
 
+  // Removes every phrase pair (key, reply) from the lists, with the index
+  // entries of their sentences, renumbering the others; returns how many.
+  std::size_t Forget(std::string_view key, std::string_view reply);
+
+  // The pairs held for review, oldest first.
+  const std::vector<std::pair<std::string, std::string>>& pending() const { return pending_; }
+
+  // Learns the pending pair at `index` unless the lists hold it by now,
+  // and drops it from review; Reject only drops it.
+  void Approve(std::size_t index);
+  void Reject(std::size_t index);
+
   const MindLists& lists() const { return lists_; }
 
  private:
   MindLists lists_;
   std::string fallback_reply_;
+  bool review_;
+  std::vector<std::pair<std::string, std::string>> pending_;
+  // Lists that forgetting replaced, whose texts index entries still view.
+  std::vector<MindLists> retired_;
 };
 
 // ReferenceMind with one conversation, behaving as chatmind::Engine does,

@@ -44,6 +44,15 @@ const Family kFamilies[] = {
      .operations = {81, 4, 7, 2, 2, 3, 1}},
 };
 
+const Family kCurationFamilies[] = {
+    {.name = "Curation",
+     .first_seed = 6'000'000,
+     .scenarios = 600,
+     .steps = 40,
+     .mind = {4, 20, {10, 3, 3, 1, 1, 2, 2, 2, 2, 1, 1}, 5},
+     .operations = {62, 3, 2, 1, 4, 3, 1, 12, 8, 4}},
+};
+
 std::uint64_t EnvironmentNumber(const char* name, std::uint64_t otherwise) {
   const char* value = std::getenv(name);
   return value && *value ? std::strtoull(value, nullptr, 10) : otherwise;
@@ -55,28 +64,11 @@ void PrintTo(const Family& family, std::ostream* out) { *out << family.name; }
 
 std::span<const Family> Families() { return kFamilies; }
 
+std::span<const Family> CurationFamilies() { return kCurationFamilies; }
+
 SeedRange SeedsOf(const Family& family, std::uint64_t divisor) {
   return {EnvironmentNumber("CHATMIND_DIFFERENTIAL_SEED", family.first_seed),
           EnvironmentNumber("CHATMIND_DIFFERENTIAL_SCENARIOS", family.scenarios / divisor)};
-}
-
-std::string Printable(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0xC0 || byte == 0xA8 || byte == 0xB8) {
-      const unsigned code = byte >= 0xC0 ? 0x410 + byte - 0xC0 : byte == 0xA8 ? 0x401 : 0x451;
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      out += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out += '"';
 }
 
 bool DifferenceReport::Agree(const std::string& what, const std::string& shipped,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/random_mind.h"
+#include "support/test_support.h"
 
 // What the differential tests share: the families of random scenarios that
 // run through the shipped engine and the reference engine, and how a
@@ -28,6 +29,9 @@ enum Operation {
   kSave,         // then, mostly, load what was saved
   kFailedSave,   // into a missing directory
   kEmptySave,
+  kForget,   // a pair the mind holds, now and then one it does not
+  kApprove,  // a pair held for review
+  kReject,
   kOperations
 };
 
@@ -47,6 +51,10 @@ void PrintTo(const Family& family, std::ostream* out);
 
 std::span<const Family> Families();
 
+// The families that also forget pairs and review those held for review,
+// which only a mind with conversations does.
+std::span<const Family> CurationFamilies();
+
 // The seeds of the scenarios to run of `family`, scaled down by `divisor`
 // unless the environment says otherwise.
 struct SeedRange {
@@ -54,10 +62,6 @@ struct SeedRange {
   std::uint64_t count;
 };
 SeedRange SeedsOf(const Family& family, std::uint64_t divisor);
-
-// The bytes as text a reader can follow: Cyrillic as UTF-8, other bytes
-// outside printable ASCII as \xNN, in quotes.
-std::string Printable(std::string_view bytes);
 
 // Follows one scenario's steps, and reports the first difference between
 // the engines as a test failure with the steps before it and the command

@@ -50,6 +50,12 @@ class Scenario {
         return SaveBoth(dir_.Path("missing/bot.mind"), "into a missing directory");
       case kEmptySave:
         return SaveBoth("", "\"\"");
+      case kForget:
+        return Forget();
+      case kApprove:
+        return Review(true);
+      case kReject:
+        return Review(false);
       case kOperations:
         break;
     }
@@ -80,6 +86,43 @@ class Scenario {
   bool SaveBoth(const std::string& path, std::string_view described) {
     return report_.AgreeResults(Call(calls_.save, described), subject_->ShippedSave(path),
                                 subject_->ReferenceSave(path));
+  }
+
+  // Forgets a pair of the reference's lists, a loaded or a learned one, or
+  // now and then one that neither holds.
+  bool Forget() {
+    const MindLists* lists = subject_->ReferenceLists();
+    if (lists == nullptr) return true;
+    std::string key = random_.Text() + ".";
+    std::string reply = random_.Text() + "!";
+    const std::size_t pairs = lists->PhraseKeys().size();
+    if (pairs > 0 && random_.Percent(85)) {
+      const std::size_t at = random_.Below(pairs);
+      key = lists->PhraseKeys()[at];
+      reply = lists->PhraseReplies()[at];
+    }
+    const auto [shipped, reference] = subject_->Forget(key, reply);
+    const std::string what = "Forget(" + Printable(key) + ", " + Printable(reply) + ")";
+    if (!report_.Agree(what, std::to_string(shipped), std::to_string(reference))) return false;
+    report_.Trace() << what << " -> " << shipped << "\n";
+    return true;
+  }
+
+  // Approves or rejects a pending pair, the same in both.
+  bool Review(bool approve) {
+    const auto [shipped, reference] = subject_->Pending();
+    const auto text = [](const Pairs& pairs) {
+      std::string all;
+      for (const auto& [key, reply] : pairs)
+        all += Printable(key) + " -> " + Printable(reply) + "; ";
+      return all;
+    };
+    if (!report_.Agree("the pairs held for review", text(shipped), text(reference))) return false;
+    if (shipped.empty()) return true;
+    const std::size_t index = random_.Below(shipped.size());
+    subject_->Review(index, approve);
+    report_.Trace() << (approve ? "Approve(" : "Reject(") << text({shipped[index]}) << ")\n";
+    return true;
   }
 
   // Each engine saves to a file of its own; the files must be equal, and

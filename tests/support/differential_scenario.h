@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/differential.h"
@@ -54,6 +55,20 @@ class DifferentialSubject {
   virtual bool ReferenceLoad(const std::string& path) = 0;
   virtual bool ShippedSave(const std::string& path) = 0;
   virtual bool ReferenceSave(const std::string& path) = 0;
+
+  // Forgetting and review, which only a subject of CurationFamilies takes:
+  // how many pairs (key, reply) each forgot, shipped then reference (0 for
+  // none held); the pairs each holds for review, oldest first; and
+  // approving or rejecting the pending pair at `index` in both.
+  virtual std::pair<std::size_t, std::size_t> Forget(std::string_view /*key*/,
+                                                     std::string_view /*reply*/) {
+    return {0, 0};
+  }
+  virtual std::pair<Pairs, Pairs> Pending() { return {}; }
+  virtual void Review(std::size_t /*index*/, bool /*approve*/) {}
+  // The reference's phrase lists, of which forgetting picks a pair; none
+  // for a subject that does not forget.
+  virtual const MindLists* ReferenceLists() const { return nullptr; }
 
   // How often, in percent, a load of the first file names it with junk
   // after a NUL, which is no part of a path (0: never, and nothing is

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,34 @@ Texts EntryTexts(const MindLists& lists) {
     texts.push_back(MakeIndexEntry(entry.sentence, entry.position));
   }
   return texts;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0xC0 || byte == 0xA8 || byte == 0xB8) {
+      const unsigned code = byte >= 0xC0 ? 0x410 + byte - 0xC0 : byte == 0xA8 ? 0x401 : 0x451;
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out += '"';
+}
+
+Pairs LearnedIn(const JournalContent& content) {
+  Pairs pairs;
+  for (const JournalOperation& operation : content.operations) {
+    if (operation.kind != JournalOperation::Kind::kLearned) continue;
+    pairs.emplace_back(operation.pair.key, operation.pair.reply);
+  }
+  return pairs;
 }
 
 Pairs Copies(std::span<const PhrasePair> pairs) {

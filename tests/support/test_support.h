@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/journal_records.h"
 #include "format/mind_lists.h"
 #include "io/mind_file.h"
 
@@ -23,10 +24,17 @@ using Texts = std::vector<std::string>;
 // The text of each entry of SentenceIndex, in order.
 Texts EntryTexts(const MindLists& lists);
 
+// The bytes as text a reader can follow: Cyrillic as UTF-8, other bytes
+// outside printable ASCII as \xNN, in quotes.
+std::string Printable(std::string_view bytes);
+
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // Copies of `pairs`, which view texts kept elsewhere.
 Pairs Copies(std::span<const PhrasePair> pairs);
+
+// Copies of the learned pairs among the steps of a journal, in order.
+Pairs LearnedIn(const JournalContent& content);
 
 // Joins `lines` (UTF-8, converted with W), ending each with CR LF: the
 // bytes of a mind file as the writer makes them.

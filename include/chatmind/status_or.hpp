@@ -1,5 +1,5 @@
-#ifndef CHATMIND_BASE_STATUS_OR_H_
-#define CHATMIND_BASE_STATUS_OR_H_
+#ifndef CHATMIND_STATUS_OR_HPP_
+#define CHATMIND_STATUS_OR_HPP_
 
 #include <cassert>
 #include <optional>
@@ -9,7 +9,8 @@
 
 namespace chatmind {
 
-// A value, or the failure that kept it from being made.
+// A value, or the failure that kept it from being made: what a function
+// that can fail and has something to give returns.
 template <typename T>
 class StatusOr {
  public:
@@ -35,4 +36,4 @@ class StatusOr {
 
 }  // namespace chatmind
 
-#endif  // CHATMIND_BASE_STATUS_OR_H_
+#endif  // CHATMIND_STATUS_OR_HPP_
