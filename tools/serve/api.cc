@@ -9,6 +9,7 @@
 #include "chatmind/windows1251.hpp"
 #include "explanation_json.h"
 #include "page_files.h"
+#include "responses.h"
 
 namespace chatmind::serve {
 namespace {
@@ -18,23 +19,6 @@ using nlohmann::json;
 constexpr std::string_view kConversations = "/v1/conversations";
 constexpr std::string_view kMessages = "/messages";
 constexpr std::string_view kJson = "application/json";
-
-Response JsonResponse(unsigned status, const json& body) {
-  Response response{status,
-                    std::string(kJson),
-                    body.dump(-1, ' ', false, json::error_handler_t::replace),
-                    {{"Cache-Control", "no-store"}}};
-  return response;
-}
-
-Response MethodNotAllowed(std::string_view allowed) {
-  Response response =
-      ErrorResponse(405, "method_not_allowed", "this path takes only " + std::string(allowed));
-  response.headers.emplace_back("Allow", allowed);
-  return response;
-}
-
-Response NotFound() { return ErrorResponse(404, "not_found", "there is nothing at this path"); }
 
 Response UnknownConversation() {
   return ErrorResponse(404, "unknown_conversation",
@@ -53,40 +37,12 @@ std::string MediaType(std::string_view content_type) {
   return type;
 }
 
-// Time that depends only on the length of what was presented, so that a
-// guess learns nothing from how long its refusal took.
-bool SameToken(std::string_view expected, std::string_view presented) {
-  unsigned char difference = expected.size() == presented.size() ? 0 : 1;
-  if (expected.empty()) return false;
-  for (std::size_t i = 0; i < presented.size(); ++i) {
-    difference = static_cast<unsigned char>(
-        difference | (static_cast<unsigned char>(expected[i % expected.size()]) ^
-                      static_cast<unsigned char>(presented[i])));
-  }
-  return difference == 0;
-}
-
 bool WantsExplanation(std::string_view query) {
-  while (!query.empty()) {
-    const std::string_view parameter = query.substr(0, query.find('&'));
-    if (parameter == "explain=1" || parameter == "explain=true") return true;
-    query.remove_prefix(std::min(parameter.size() + 1, query.size()));
-  }
-  return false;
+  const std::optional<std::string_view> explain = QueryValue(query, "explain");
+  return explain == "1" || explain == "true";
 }
 
 }  // namespace
-
-Response ErrorResponse(unsigned status, std::string_view code, std::string_view message) {
-  return JsonResponse(status, {{"error", {{"code", code}, {"message", message}}}});
-}
-
-Response ErrorResponse(unsigned status, std::string_view code, const Status& failure) {
-  return JsonResponse(status, {{"error",
-                                {{"code", code},
-                                 {"message", failure.message()},
-                                 {"cause", Status::CodeName(failure.code())}}}});
-}
 
 Api::Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings)
     : mind_(mind),
@@ -95,7 +51,9 @@ Api::Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSett
       settings_(std::move(settings)) {}
 
 bool Api::Blocks(const Request& request) {
-  return request.target.substr(0, request.target.find('?')) == "/v1/mind/save";
+  // Saves and forgetting rebuild the mind; reviews sync the journal.
+  const std::string_view path = request.target.substr(0, request.target.find('?'));
+  return request.method == "POST" && path.starts_with(kMindPaths);
 }
 
 Response Api::Handle(const Request& request) {
@@ -119,17 +77,12 @@ Response Api::Route(const Request& request) {
     return ErrorResponse(415, "unsupported_media_type",
                          "send the body as JSON, with Content-Type: application/json");
   }
+  if (path.starts_with(kMindPaths) || path.starts_with(kAdminPage)) {
+    return Admin(request, path, query);
+  }
   for (const PageFile& file : PageFiles()) {
     if (path != file.path) continue;
-    if (method != "GET") return MethodNotAllowed("GET");
-    return Response{200,
-                    std::string(file.content_type),
-                    std::string(file.body),
-                    {{"Cache-Control", "no-cache"},
-                     {"Content-Security-Policy",
-                      "default-src 'none'; script-src 'self'; style-src 'self'; connect-src "
-                      "'self'; img-src 'self' data:; base-uri 'none'; form-action 'none'; "
-                      "frame-ancestors 'none'"}}};
+    return method == "GET" ? PageResponse(file) : MethodNotAllowed("GET");
   }
   if (path == "/healthz") return method == "GET" ? Health() : MethodNotAllowed("GET");
   if (path == "/metrics") {
@@ -138,10 +91,6 @@ Response Api::Route(const Request& request) {
                     "text/plain; version=0.0.4; charset=utf-8",
                     metrics_.Text(conversations_.size()),
                     {{"Cache-Control", "no-store"}}};
-  }
-  if (path == "/v1/mind/save") {
-    if (!settings_.admin_token) return NotFound();
-    return method == "POST" ? Save(request) : MethodNotAllowed("POST");
   }
   if (path == kConversations) {
     return method == "POST" ? OpenConversation(request) : MethodNotAllowed("POST");
@@ -222,30 +171,6 @@ Response Api::Health() {
                               {"cause", Status::CodeName(journal.code())}});
   }
   return JsonResponse(200, {{"status", "ok"}});
-}
-
-Response Api::Save(const Request& request) {
-  constexpr std::string_view kBearer = "Bearer ";
-  const std::string_view authorization = request.authorization;
-  if (!authorization.starts_with(kBearer) ||
-      !SameToken(*settings_.admin_token, authorization.substr(kBearer.size()))) {
-    Response response = ErrorResponse(401, "unauthorized",
-                                      "saving needs the admin token: Authorization: Bearer TOKEN");
-    response.headers.emplace_back("WWW-Authenticate", "Bearer");
-    return response;
-  }
-  if (settings_.mind_path.empty()) {
-    return ErrorResponse(409, "read_only",
-                         "this server serves the bundled mind, which is never written; start it "
-                         "with --mind FILE to learn into a file");
-  }
-  const auto started = Clock::now();
-  const Status saved = mind_.Save(settings_.mind_path);
-  const auto took = Clock::now() - started;
-  metrics_.SetLastSaveDuration(took);
-  if (!saved) return ErrorResponse(500, "save_failed", saved);
-  return JsonResponse(200,
-                      {{"saved", true}, {"seconds", std::chrono::duration<double>(took).count()}});
 }
 
 }  // namespace chatmind::serve

@@ -10,6 +10,7 @@
 #include "chatmind/mind.hpp"
 #include "conversation_store.h"
 #include "metrics.h"
+#include "responses.h"
 
 namespace chatmind::serve {
 
@@ -22,27 +23,23 @@ struct Request {
   std::string_view body;
 };
 
-struct Response {
-  unsigned status = 200;
-  std::string content_type;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-};
-
-// An error in the API's form, {"error": {"code": …, "message": …}}.
-Response ErrorResponse(unsigned status, std::string_view code, std::string_view message);
-
-// The same for a failure of the library, whose kind goes in "cause":
-// Status::CodeName, "io_error" or "not_found" and the like.
-Response ErrorResponse(unsigned status, std::string_view code, const Status& failure);
+// Where the admin's requests begin: the mind's API and its page.
+inline constexpr std::string_view kMindPaths = "/v1/mind/";
+inline constexpr std::string_view kAdminPage = "/admin";
 
 struct ApiSettings {
   // The mind file that POST /v1/mind/save writes; empty for a mind that is
   // never written.
   std::string mind_path;
-  // The token POST /v1/mind/save demands; without one it is not served.
+  // The token that saving and curating the mind (/v1/mind/..., /admin)
+  // demand; without one they are not served.
   std::optional<std::string> admin_token;
 };
+
+// The most pairs GET /v1/mind/learned gives at once, and how many unless
+// asked.
+inline constexpr std::size_t kMostPairsListed = 1000;
+inline constexpr std::size_t kPairsListed = 100;
 
 // The HTTP API and the chat page over one mind and its conversations.
 // Handle may be called from any number of threads at once.
@@ -65,7 +62,12 @@ class Api {
   Response Message(const Request& request, std::string_view id, std::string_view query);
   Response CloseConversation(std::string_view id);
   Response Health();
-  Response Save(const Request& request);
+  // The admin's requests, in admin_api.cc: saving and curating the mind.
+  Response Admin(const Request& request, std::string_view path, std::string_view query);
+  Response Save();
+  Response Learned(std::string_view query);
+  Response Review(std::string_view id, bool approve);
+  Response Forget(const Request& request);
 
   Mind& mind_;
   ConversationStore& conversations_;

@@ -79,6 +79,8 @@ std::optional<ConversationId> ConversationStore::Open(Clock::time_point now) {
   // 128 random bits do not collide in practice; drawing again costs nothing.
   for (;;) {
     const ConversationId id = ConversationId::Random();
+    // Named before any other request can see it, in the pairs it teaches.
+    entry->conversation.SetLabel(id.Text());
     Shard& shard = ShardOf(id);
     std::lock_guard lock(shard.mutex);
     if (shard.entries.emplace(id, entry).second) return id;
@@ -166,6 +168,7 @@ Status ConversationStore::Restore(std::string_view states, Clock::time_point now
                                 " is cut short or damaged");
     }
     auto entry = NewEntry(now - std::chrono::seconds(idle_seconds));
+    entry->conversation.SetLabel(id.Text());
     if (const Status status = entry->conversation.RestoreState(state); !status) {
       return status.Prefixed("conversation " + id.Text() + ": ");
     }

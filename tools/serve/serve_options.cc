@@ -23,13 +23,16 @@ const char kServeUsage[] =
     "                             each processor)\n"
     "  --fallback TEXT            the reply when nothing answers (default: from\n"
     "                             chatmind.INI in the current directory)\n"
+    "  --learning on|off|review   whether conversations teach the mind: at once\n"
+    "                             (default), not at all, or once an admin\n"
+    "                             approves each pair (see /admin)\n"
     "  --journal-sync every-pair|grouped|system\n"
     "                             when learned pairs reach the disk (default\n"
     "                             grouped: at least every 50 ms)\n"
     "  --state FILE               where open conversations are kept over a restart\n"
     "                             (default: FILE.conversations with --mind)\n"
-    "  --admin-token-file FILE    serve POST /v1/mind/save to holders of the token\n"
-    "                             in FILE\n"
+    "  --admin-token-file FILE    serve saving and curating the mind (/admin and\n"
+    "                             /v1/mind/...) to holders of the token in FILE\n"
     "  --admin-token TOKEN        the same, from the command line (others on this\n"
     "                             machine may see it; prefer the file)\n"
     "  --max-conversations N      open conversations at most (default 100000)\n"
@@ -45,6 +48,13 @@ const char kServeUsage[] =
     "mind and the open conversations, and exits.\n";
 
 namespace {
+
+std::optional<Learning> ParseLearning(std::string_view name) {
+  if (name == "on") return Learning::kOn;
+  if (name == "off") return Learning::kOff;
+  if (name == "review") return Learning::kReview;
+  return std::nullopt;
+}
 
 std::optional<JournalSync> ParseSync(std::string_view name) {
   if (name == "every-pair") return JournalSync::kEveryPair;
@@ -123,6 +133,12 @@ class Parser {
            const auto sync = ParseSync(value);
            if (sync) o.journal_sync = *sync;
            return sync.has_value();
+         }},
+        {"--learning",
+         [&o](std::string_view value) {
+           const auto learning = ParseLearning(value);
+           if (learning) o.learning = *learning;
+           return learning.has_value();
          }},
         {"--max-conversations", number(o.conversations.max_open)},
         {"--conversation-idle", seconds(o.conversations.idle)},

@@ -34,6 +34,7 @@ struct ServeOptions {
   std::string admin_token_file;
   std::optional<std::string> state;  // else beside the mind file, if any
   JournalSync journal_sync = JournalSync::kGrouped;
+  Learning learning = Learning::kOn;
   ConversationLimits conversations;
   HttpLimits http;
 };

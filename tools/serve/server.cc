@@ -79,6 +79,7 @@ std::variant<Setup, int> Prepare(const ServeOptions& options) {
   } else {
     setup.mind_options.fallback_reply = ReadFallbackReply(kSettingsFile);
   }
+  setup.mind_options.learning = options.learning;
   setup.mind_path = options.mind;
   setup.state_path =
       options.state.value_or(options.mind.empty() ? "" : options.mind + ".conversations");
