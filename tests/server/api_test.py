@@ -270,14 +270,15 @@ class MetricsTest(ServerTest):
                            ("chatmind_reply_duration_seconds", "histogram"),
                            ("chatmind_open_conversations", "gauge"),
                            ("chatmind_learned_pairs_total", "counter"),
+                           ("chatmind_held_pairs_total", "counter"),
                            ("chatmind_journal_errors_total", "counter"),
                            ("chatmind_last_save_duration_seconds", "gauge")]:
             self.assertEqual(types.get(name), kind, name)
         for strategy in STRATEGIES:
             self.assertEqual(before[("chatmind_replies_total", (("strategy", strategy),))], 0)
         for name in ["chatmind_reply_duration_seconds_count", "chatmind_open_conversations",
-                     "chatmind_learned_pairs_total", "chatmind_journal_errors_total",
-                     "chatmind_last_save_duration_seconds"]:
+                     "chatmind_learned_pairs_total", "chatmind_held_pairs_total",
+                     "chatmind_journal_errors_total", "chatmind_last_save_duration_seconds"]:
             self.assertEqual(before[(name, ())], 0, name)
 
         conversations = [client.create(), client.create()]

@@ -23,6 +23,7 @@ void Describe(std::string& text, const char* name, const char* type, const char*
 void Metrics::CountReply(const ReplyOutcome& outcome, std::chrono::nanoseconds took) {
   replies_[static_cast<std::size_t>(outcome.source)].fetch_add(1, kRelaxed);
   if (outcome.learned) learned_pairs_.fetch_add(1, kRelaxed);
+  if (outcome.held) held_pairs_.fetch_add(1, kRelaxed);
   const double seconds = std::chrono::duration<double>(took).count();
   const auto bucket = static_cast<std::size_t>(
       std::lower_bound(kLatencyBuckets.begin(), kLatencyBuckets.end(), seconds) -
@@ -62,6 +63,9 @@ std::string Metrics::Text(std::size_t open_conversations) const {
   text += "chatmind_open_conversations " + std::to_string(open_conversations) + "\n";
   Describe(text, "chatmind_learned_pairs_total", "counter", "Phrase pairs learned since start.");
   text += "chatmind_learned_pairs_total " + std::to_string(learned_pairs_.load(kRelaxed)) + "\n";
+  Describe(text, "chatmind_held_pairs_total", "counter",
+           "Phrase pairs held for review since start (--learning review).");
+  text += "chatmind_held_pairs_total " + std::to_string(held_pairs_.load(kRelaxed)) + "\n";
   Describe(text, "chatmind_journal_errors_total", "counter",
            "Times the journal of learned pairs started failing.");
   text += "chatmind_journal_errors_total " + std::to_string(journal_errors_.load(kRelaxed)) + "\n";

@@ -36,6 +36,7 @@ class Metrics {
   std::array<std::atomic<std::uint64_t>, kLatencyBuckets.size() + 1> latency_{};
   std::atomic<std::uint64_t> latency_sum_ns_{0};
   std::atomic<std::uint64_t> learned_pairs_{0};
+  std::atomic<std::uint64_t> held_pairs_{0};
   std::atomic<std::uint64_t> journal_errors_{0};
   std::atomic<std::uint64_t> last_save_ns_{0};
 };
