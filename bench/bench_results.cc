@@ -169,11 +169,12 @@ void BenchResults::PrintSaveTable(std::FILE* out) const {
     for (const auto& [mind, run] : results.during_save) {
       if (!header) {
         std::fprintf(out,
-                     "\nReplies while the mind saves, threads replying: %zu; own max: the slowest "
-                     "reply that no other thread took the processor from\n%9s %-7s | %6s %6s | "
+                     "\nReplies while the mind saves, or forgets a pair (forget), threads "
+                     "replying: %zu; own max: the slowest reply that no other thread took the "
+                     "processor from\n%9s %-7s | %6s %6s | "
                      "%-44s | %-35s\n%9s %-7s | %6s %6s | %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n",
-                     run.threads, "", "", "", "", "during a save", "between saves", "pairs", "mind",
-                     "saves", "save s", "p50 us", "p99 us", "max us", "own max", "replies",
+                     run.threads, "", "", "", "", "during a step", "between steps", "pairs", "mind",
+                     "steps", "step s", "p50 us", "p99 us", "max us", "own max", "replies",
                      "p50 us", "p99 us", "max us", "replies");
         header = true;
       }

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chatmind/mind.hpp"
@@ -81,8 +83,10 @@ std::size_t ThreadsReplyingDuringSave() {
 // sync, as a server keeps it) and saved to that file, which starts the
 // journal afresh. Stand-in: plain saves while the threads spin instead of
 // replying, which shows what the machine itself holds a thread up by while
-// a save writes and touches memory.
-enum class SaveRun { kPlain, kJournal, kStandIn };
+// a save writes and touches memory. Forget: the mind, opened with a journal,
+// forgets one phrase pair of its file at each step, which rebuilds what it
+// knows beside the replies as a save does.
+enum class SaveRun { kPlain, kJournal, kStandIn, kForget };
 
 const char* NameOf(SaveRun kind) {
   switch (kind) {
@@ -92,13 +96,33 @@ const char* NameOf(SaveRun kind) {
       return "journal";
     case SaveRun::kStandIn:
       return "stand-in";
+    case SaveRun::kForget:
+      return "forget";
   }
   return "";
 }
 
+// The first `count` phrase pairs of the mind file at `path`, as its records
+// hold them.
+std::vector<std::pair<std::string, std::string>> FirstPhrasePairs(const std::string& path,
+                                                                  std::size_t count) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::string key;
+  std::string reply;
+  while (pairs.size() < count && std::getline(file, key) && std::getline(file, reply)) {
+    for (std::string* line : {&key, &reply}) {
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+    }
+    // Tags and bracketed rules open with a space; phrase keys do not here.
+    if (!key.empty() && key[0] != ' ') pairs.emplace_back(key, reply);
+  }
+  return pairs;
+}
+
 void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size_t pairs,
                        SaveRun kind) {
-  const bool journaled = kind == SaveRun::kJournal;
+  const bool journaled = kind == SaveRun::kJournal || kind == SaveRun::kForget;
   const BenchMind& mind = MindFor(context, pairs);
   const std::string target = context.scratch.Path("during-save-" + std::to_string(pairs) + ".mind");
   SizeResults& results = context.results.For(pairs);
@@ -118,11 +142,16 @@ void RepliesDuringSave(benchmark::State& state, BenchContext& context, std::size
       return;
     }
     SaveLatencyRun run;
+    const auto forgotten = FirstPhrasePairs(mind.path, kSavesWhileReplying);
+    const auto step = [&](std::size_t i) -> Status {
+      if (kind != SaveRun::kForget) return fresh.Save(target);
+      if (i >= forgotten.size()) return Status::NotFound("the mind has too few phrase pairs");
+      return fresh.Forget(forgotten[i].first, forgotten[i].second).status();
+    };
     try {
-      const Status saved = MeasureRepliesDuringSaves(
-          fresh, mind.lines, ThreadsReplyingDuringSave(), kBusyConversations, target,
-          kSavesWhileReplying, run,
-          kind == SaveRun::kStandIn ? Answering::kStandIn : Answering::kReplies);
+      const Status saved = MeasureRepliesDuringSteps(
+          fresh, mind.lines, ThreadsReplyingDuringSave(), kBusyConversations, kSavesWhileReplying,
+          step, run, kind == SaveRun::kStandIn ? Answering::kStandIn : Answering::kReplies);
       if (!saved) {
         Fail(state, context, saved.message().c_str());
         return;
@@ -187,7 +216,8 @@ void RegisterConversationBenchmarks(BenchContext& context) {
   // any wait.
   const std::size_t largest =
       *std::max_element(context.options.sizes.begin(), context.options.sizes.end());
-  for (const SaveRun kind : {SaveRun::kPlain, SaveRun::kJournal, SaveRun::kStandIn}) {
+  for (const SaveRun kind :
+       {SaveRun::kPlain, SaveRun::kJournal, SaveRun::kStandIn, SaveRun::kForget}) {
     Register(std::string("reply_during_save/") + NameOf(kind), largest,
              [&context, kind](benchmark::State& state, std::size_t n) {
                RepliesDuringSave(state, context, n, kind);

@@ -45,10 +45,10 @@ struct Span {
 
 }  // namespace
 
-Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines,
-                                 std::size_t threads, std::size_t conversations,
-                                 const std::string& path, std::size_t saves, SaveLatencyRun& run,
-                                 Answering answer_with) {
+Status MeasureRepliesDuringSteps(Mind& mind, const std::vector<BenchLine>& lines,
+                                 std::size_t threads, std::size_t conversations, std::size_t steps,
+                                 const std::function<Status(std::size_t)>& step,
+                                 SaveLatencyRun& run, Answering answer_with) {
   std::vector<Conversation> open = OpenConversations(mind, conversations);
   std::vector<std::vector<Span>> replies(threads);
   std::vector<std::exception_ptr> errors(threads);
@@ -86,9 +86,9 @@ Status MeasureRepliesDuringSaves(Mind& mind, const std::vector<BenchLine>& lines
   answering.arrive_and_wait();
   std::vector<Span> save_spans;
   Status status;
-  for (std::size_t i = 0; i < saves && status; ++i) {
+  for (std::size_t i = 0; i < steps && status.ok(); ++i) {
     Span span{Clock::now(), {}};
-    status = mind.Save(path);
+    status = step(i);
     span.end = Clock::now();
     save_spans.push_back(span);
     std::this_thread::sleep_for(span.end - span.start);
