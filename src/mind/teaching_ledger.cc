@@ -26,8 +26,11 @@ std::uint64_t TeachingLedger::Append(std::string_view key, std::string_view repl
     ticket = Record(LearnedRecord(held, key, reply));
     entry.state = TaughtPair::State::kLearned;
     entry.step = steps_;
+    pending_pairs_.erase(PairKey(keys_[*pending], replies_[*pending]));
   } else {
-    std::string record = LearnedRecord({id, note.time_ms, note.conversation}, key, reply);
+    // Formatted first: once the entry is added, only the journal may fail.
+    const std::string record =
+        journal_ ? LearnedRecord({id, note.time_ms, note.conversation}, key, reply) : "";
     Add({id, note.time_ms, steps_, TaughtPair::State::kLearned}, key, reply, note.conversation);
     ticket = Record(record);
   }
@@ -48,12 +51,7 @@ std::uint64_t TeachingLedger::Position(const std::atomic<std::size_t>& numbers,
 std::optional<std::uint64_t> TeachingLedger::Hold(std::string_view key, std::string_view reply,
                                                   const PairNote& note) {
   const std::lock_guard lock(mutex_);
-  for (std::size_t at = 0; at < entries_.size(); ++at) {
-    if (entries_[at].state == TaughtPair::State::kPending && keys_[at] == key &&
-        replies_[at] == reply) {
-      return std::nullopt;
-    }
-  }
+  if (pending_pairs_.contains(PairKey(key, reply))) return std::nullopt;
   const std::uint64_t id = TakeId(note.id);
   const std::uint64_t ticket =
       Record(PendingRecord({id, note.time_ms, note.conversation}, key, reply));
@@ -181,6 +179,7 @@ void TeachingLedger::Add(const Entry& entry, std::string_view key, std::string_v
   // Ids grow with every step, but for those read back from a journal out
   // of order: those go in their place. Room first, so that running out of
   // memory leaves the lists in step.
+  if (entry.state == TaughtPair::State::kPending) pending_pairs_.insert(PairKey(key, reply));
   if (entries_.empty() || entries_.back().id < entry.id) {
     if (entries_.size() == entries_.capacity()) entries_.reserve(2 * entries_.size() + 4);
     keys_.Reserve(1, key.size());
@@ -235,6 +234,17 @@ void TeachingLedger::KeepOnly(Keep&& keep) {
   keys_ = std::move(keys);
   replies_ = std::move(replies);
   conversations_ = std::move(conversations);
+  pending_pairs_.clear();
+  for (std::size_t at = 0; at < entries_.size(); ++at) {
+    if (entries_[at].state == TaughtPair::State::kPending) {
+      pending_pairs_.insert(PairKey(keys_[at], replies_[at]));
+    }
+  }
+}
+
+std::string TeachingLedger::PairKey(std::string_view key, std::string_view reply) {
+  // The key's length first: a text may hold any byte.
+  return std::to_string(key.size()) + ":" + std::string(key) + std::string(reply);
 }
 
 std::uint64_t TeachingLedger::Record(std::string_view records) {

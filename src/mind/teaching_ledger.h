@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "chatmind/status_or.hpp"
@@ -105,6 +106,8 @@ class TeachingLedger final : public PairLog {
   // `mutex_`.
   std::uint64_t Record(std::string_view records);
   std::uint64_t TakeId(std::uint64_t wanted);
+  // The key of a pair in `pending_pairs_`.
+  static std::string PairKey(std::string_view key, std::string_view reply);
 
   mutable std::mutex mutex_;
   Journal* journal_ = nullptr;
@@ -113,6 +116,8 @@ class TeachingLedger final : public PairLog {
   TextList keys_;
   TextList replies_;
   TextList conversations_;
+  // The pending pairs, to hold each once without a walk through them all.
+  std::unordered_set<std::string> pending_pairs_;
   std::uint64_t last_id_ = 0;
   // Counts the steps; a mark is the count at that moment.
   std::uint64_t steps_ = 0;
