@@ -1,5 +1,5 @@
-// chatmind: talk with a mind in the terminal or through a pipe, and check
-// mind files.
+// chatmind: talk with a mind in the terminal or through a pipe, check mind
+// files, and list and forget what a mind was taught.
 #include <exception>
 #include <iostream>
 #include <span>
@@ -9,6 +9,8 @@
 #include "bundled_mind.h"
 #include "check.h"
 #include "conversation.h"
+#include "forget.h"
+#include "learned.h"
 #include "options.h"
 #include "server.h"
 
@@ -52,6 +54,11 @@ int Run(std::span<const char* const> arguments) {
       return 0;
     case Command::kCheck:
       return chatmind::tool::RunCheck(options.mind, options.encoding);
+    case Command::kLearned:
+      return chatmind::tool::RunLearned(options.mind, options.after, options.limit,
+                                        options.encoding);
+    case Command::kForget:
+      return chatmind::tool::RunForget(options.mind, options.key, options.reply, options.encoding);
     case Command::kChat:
       break;
   }
