@@ -3,12 +3,12 @@
 // admin token, and none of it is served without one.
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "api.h"
 #include "chatmind/windows1251.hpp"
 #include "page_files.h"
+#include "utc_time.h"
 
 namespace chatmind::serve {
 namespace {
@@ -49,19 +49,6 @@ std::string Utf8(std::string_view cp1251) {
   return utf8;
 }
 
-// RFC 3339 in UTC, to the millisecond: "2026-12-13T08:15:30.123Z".
-std::string Rfc3339(std::chrono::system_clock::time_point time) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-  const std::time_t seconds = static_cast<std::time_t>(ms.count() / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  char millis[8];
-  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(ms.count() % 1000));
-  return std::string(text, length) + millis;
-}
-
 json PairJson(const TaughtPair& pair) {
   const bool dated = pair.time.time_since_epoch().count() > 0;
   return {{"id", pair.id},
@@ -69,7 +56,7 @@ json PairJson(const TaughtPair& pair) {
           {"reply", Utf8(pair.reply)},
           {"state", pair.state == TaughtPair::State::kPending ? "pending" : "learned"},
           {"conversation", pair.conversation.empty() ? json(nullptr) : json(pair.conversation)},
-          {"time", dated ? json(Rfc3339(pair.time)) : json(nullptr)}};
+          {"time", dated ? json(tool::Rfc3339(pair.time)) : json(nullptr)}};
 }
 
 // A whole decimal number, and nothing else.
