@@ -7,22 +7,19 @@ import os
 import random
 import subprocess
 import sys
-import time
-from collections import Counter
+from pathlib import Path
 
 import pytest
 
 import chatmind
 from conftest import mind_bytes
 
+# The kill test's conversation, shared with the chatmind program's.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "cli"))
+from killed_conversation import large_mind, pair_counts, talk_then_kill  # noqa: E402
+
 MIND = ["Привет!", "Здравствуй!", " <ESCAPE>", "Давай о другом."]
 SYNCS = ["every-pair", "grouped", "system"]
-
-
-def pair_counts(data: bytes) -> Counter:
-    """How many times each phrase pair is in a mind file of phrase pairs."""
-    lines = [line.rstrip(b"\r") for line in data.split(b"\n")[:-1]]
-    return Counter(zip(lines[0::2], lines[1::2]))
 
 
 @pytest.mark.parametrize("sync", SYNCS)
@@ -103,9 +100,7 @@ def test_a_killed_python_loses_no_pair_whose_reply_it_printed(tmp_path):
     rng = random.Random(int(os.environ.get("CHATMIND_KILL_SEED", "1")))
     path = tmp_path / "bot.mind"
     journal = tmp_path / "bot.mind.journal"
-    base = b"".join(b"Phrase %d of the mind with a few more words.\r\n"
-                    b"Reply %d of the mind, long enough to fill the file.\r\n" % (i, i)
-                    for i in range(PAIRS))
+    base = large_mind(PAIRS)
     for round_number in range(ROUNDS):
         path.write_bytes(base)
         journal.unlink(missing_ok=True)
@@ -113,29 +108,7 @@ def test_a_killed_python_loses_no_pair_whose_reply_it_printed(tmp_path):
             [sys.executable, "-m", "chatmind", "--mind", str(path), "--save"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             cwd=tmp_path)
-        lines = rng.randint(1, 12)
-        # Killed while it saves at the end, or while a line is on its way.
-        during_save = rng.random() < 0.4
-        answered = []
-        previous = None
-        for i in range(lines):
-            line = b"Round %d line %d of the talk." % (round_number, i)
-            process.stdin.write(line + b"\n")
-            process.stdin.flush()
-            if not during_save and i == lines - 1:
-                time.sleep(rng.uniform(0, 0.003))
-                break
-            reply = process.stdout.readline().rstrip(b"\n")
-            if previous is not None:
-                answered.append((previous, line))
-            previous = reply
-        if during_save:
-            process.stdin.close()
-            time.sleep(rng.uniform(0, 0.05))
-        process.kill()
-        process.wait()
-        for stream in (process.stdin, process.stdout):
-            stream.close()
+        answered = talk_then_kill(process, round_number, rng, save_window=0.05)
 
         with chatmind.Mind.open(path) as mind:
             mind.save(path)
