@@ -4,7 +4,9 @@ cmake_minimum_required(VERSION 3.25)
 # first run needs the npm registry. The package's own install step is told
 # to do nothing: the build staged its library.
 file(READ ${PACKAGE_JSON} package)
-string(JSON wanted GET "${package}" dependencies)
+string(JSON runtime GET "${package}" dependencies)
+string(JSON development GET "${package}" devDependencies)
+set(wanted "${runtime}${development}")
 # Written once the dependencies that PACKAGE_JSON asks for are installed.
 set(stamp ${PROJECT_DIR}/node_modules/.chatmind-dependencies)
 if(EXISTS ${stamp})
