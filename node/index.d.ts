@@ -132,7 +132,8 @@ export class Conversation {
 
   /**
    * Answers one line of user text and teaches the mind the pair (previous
-   * reply, text); takes microseconds, so it is synchronous.
+   * reply, text); anything after a NUL character is ignored. It takes
+   * microseconds, so it is synchronous.
    * @throws {RangeError} naming a character that Windows-1251 lacks; nothing is sent.
    */
   reply(text: string): string;

@@ -56,6 +56,12 @@ function systemCode(systemError) {
   }
 }
 
+/** `error`, with `code` as Node's errors have it. */
+function coded(error, code) {
+  error.code = code;
+  return error;
+}
+
 /**
  * The error for a failure with `status`, `systemError` and `message`, about
  * the file at `path` if given.
@@ -63,11 +69,7 @@ function systemCode(systemError) {
 function failure(status, systemError, message, path) {
   const known = FAILURES.get(status) || FAILURES.get(Status.INTERNAL);
   const code = (known.fromSystem && systemCode(systemError)) || known.code;
-  if (known.type !== ChatmindError) {
-    const error = new known.type(message);
-    error.code = code;
-    return error;
-  }
+  if (known.type !== ChatmindError) return coded(new known.type(message), code);
   return new ChatmindError(message, { code, kind: known.kind, systemError, path });
 }
 
@@ -83,4 +85,4 @@ function failureIn(buffer, path) {
   return failure(buffer.readInt32LE(0), buffer.readInt32LE(4), message, path);
 }
 
-module.exports = { ChatmindError, failureOf, failureIn };
+module.exports = { ChatmindError, coded, failureOf, failureIn };

@@ -3,7 +3,7 @@
 
 const { fileURLToPath } = require('node:url');
 const { c, koffi, ENCODING_UTF8, ERROR_SIZE, JOURNAL_SYNCS } = require('./native');
-const { failureIn, failureOf } = require('./errors');
+const { coded, failureIn, failureOf } = require('./errors');
 
 // Native handles are freed when their objects are collected, unless close()
 // freed them before. A conversation holds its mind, and a mind's record
@@ -12,33 +12,26 @@ const minds = new FinalizationRegistry((record) => record.free());
 const conversations = new FinalizationRegistry((record) => record.free());
 
 function closedError(what) {
-  const error = new Error(`chatmind: ${what} is closed`);
-  error.code = 'ERR_CHATMIND_CLOSED';
-  return error;
+  return coded(new Error(`chatmind: ${what} is closed`), 'ERR_CHATMIND_CLOSED');
 }
 
 function systemPath(path) {
   if (path instanceof URL) return fileURLToPath(path);
   if (typeof path !== 'string') {
-    const error = new TypeError(
-      `chatmind: a path is a string or a file: URL, not ${path === null ? 'null' : typeof path}`,
-    );
-    error.code = 'ERR_INVALID_ARG_TYPE';
-    throw error;
+    throw coded(new TypeError(`chatmind: a path is a string or a file: URL, not ${
+      path === null ? 'null' : typeof path}`), 'ERR_INVALID_ARG_TYPE');
   }
   if (path.includes('\0')) {
-    const error = new TypeError('chatmind: a path cannot hold a NUL character');
-    error.code = 'ERR_INVALID_ARG_VALUE';
-    throw error;
+    throw coded(new TypeError('chatmind: a path cannot hold a NUL character'),
+      'ERR_INVALID_ARG_VALUE');
   }
   return path;
 }
 
 function text(value, name) {
   if (typeof value !== 'string') {
-    const error = new TypeError(`chatmind: ${name} is a string, not ${typeof value}`);
-    error.code = 'ERR_INVALID_ARG_TYPE';
-    throw error;
+    throw coded(new TypeError(`chatmind: ${name} is a string, not ${typeof value}`),
+      'ERR_INVALID_ARG_TYPE');
   }
   return value;
 }
@@ -97,7 +90,10 @@ class Mind {
    * reply when nothing else answers («Не понял.»).
    */
   constructor(path, { learning = true, fallback } = {}) {
-    if (fallback !== undefined) text(fallback, 'fallback');
+    if (fallback !== undefined && text(fallback, 'the fallback').includes('\0')) {
+      throw coded(new TypeError('chatmind: the fallback cannot hold a NUL character'),
+        'ERR_INVALID_ARG_VALUE');
+    }
     const error = this.#error;
     const options = [null];
     if (c.options_new(options, error)) throw failureIn(error);
@@ -137,11 +133,8 @@ class Mind {
    */
   static async open(path, { sync = 'every-pair', learning = true, fallback } = {}) {
     if (!Object.hasOwn(JOURNAL_SYNCS, sync)) {
-      const error = new RangeError(
-        `chatmind: sync is one of ${Object.keys(JOURNAL_SYNCS).join(', ')}, not ${sync}`,
-      );
-      error.code = 'ERR_INVALID_ARG_VALUE';
-      throw error;
+      throw coded(new RangeError(`chatmind: sync is one of ${
+        Object.keys(JOURNAL_SYNCS).join(', ')}, not ${sync}`), 'ERR_INVALID_ARG_VALUE');
     }
     const file = systemPath(path);
     const mind = new Mind(undefined, { learning, fallback });
@@ -203,9 +196,8 @@ class Mind {
    */
   close() {
     if (this.#running) {
-      const error = new Error('chatmind: close() while a load, open or save runs; await it first');
-      error.code = 'ERR_CHATMIND_BUSY';
-      throw error;
+      throw coded(new Error('chatmind: close() while a load, open or save runs; await it first'),
+        'ERR_CHATMIND_BUSY');
     }
     minds.unregister(this.#native);
     this.#native.free();
@@ -246,9 +238,8 @@ class Conversation {
     conversations.register(this, this.#native, this.#native);
     if (state !== undefined && state !== null) {
       if (!ArrayBuffer.isView(state)) {
-        const error = new TypeError('chatmind: state is a Buffer or Uint8Array');
-        error.code = 'ERR_INVALID_ARG_TYPE';
-        throw error;
+        throw coded(new TypeError('chatmind: state is a Buffer or Uint8Array'),
+          'ERR_INVALID_ARG_TYPE');
       }
       this.#check(c.conversation_restore(this.#native.handle, state, state.byteLength, this.#error));
     }
@@ -257,8 +248,9 @@ class Conversation {
 
   /**
    * Answers one line of user text and teaches the mind the pair (previous
-   * reply, text). A character that Windows-1251 lacks throws a RangeError
-   * that names it, and nothing is sent.
+   * reply, text); anything after a NUL character is ignored. A character
+   * that Windows-1251 lacks throws a RangeError that names it, and nothing
+   * is sent.
    */
   reply(line) {
     if (typeof line !== 'string') text(line, 'the text');

@@ -30,6 +30,8 @@ const CASES = [
     { name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE' }],
   ['a character Windows-1251 lacks', (dir) => new Mind(writeMind(dir, MIND)).conversation().reply('Привет 😀'),
     { name: 'RangeError', code: 'ERR_CHATMIND_ENCODING', message: '«😀» (U+1F600) has no Windows-1251 form' }],
+  ['a NUL in the fallback', () => new Mind(null, { fallback: 'Ой\0' }),
+    { name: 'TypeError', code: 'ERR_INVALID_ARG_VALUE', message: 'chatmind: the fallback cannot hold a NUL character' }],
   ['a fallback Windows-1251 lacks', () => new Mind(null, { fallback: 'α' }),
     { name: 'RangeError', message: '«α» (U+03B1) has no Windows-1251 form' }],
   ['a lone surrogate', () => new Mind().conversation().reply('\udc80'),
