@@ -3,6 +3,7 @@
 // parked states, closing, ES modules and worker threads.
 
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -117,11 +118,18 @@ test('a closed mind and its conversations refuse work', async (t) => {
   await assert.rejects(mind.save('x.mind'), { code: 'ERR_CHATMIND_CLOSED' });
 });
 
-test('ES modules import the same package', async () => {
+test('ES modules import the same package, by its name', async () => {
   const imported = await import(pathToFileURL(path.join(PACKAGE, 'index.mjs')).href);
   assert.equal(imported.Mind, Mind);
   assert.equal(imported.ChatmindError, chatmind.ChatmindError);
   assert.equal(imported.default, chatmind);
+  // Within the package its name is its own, so that the exports' import
+  // condition is what resolves it.
+  const script = "import { Mind, BUNDLED_MIND } from 'chatmind';" +
+    "console.log(new Mind(BUNDLED_MIND).conversation().reply('Привет!'));";
+  const printed = execFileSync(process.execPath, ['--input-type=module', '-e', script],
+    { cwd: PACKAGE, encoding: 'utf8' });
+  assert.equal(printed, 'Привет! Рад тебя видеть. Как у тебя дела?\n');
 });
 
 test('worker threads have minds of their own', async () => {
