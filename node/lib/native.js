@@ -39,6 +39,8 @@ const ENCODING_UTF8 = 0;
 // chatmind_journal_sync, by the names the package takes.
 const JOURNAL_SYNCS = Object.freeze({ 'every-pair': 0, grouped: 1, system: 2 });
 
+const ASYNC_STACK_SIZE = 1 << 20;
+
 const ERROR_MESSAGE_SIZE = 1024;
 // struct chatmind_error: the status, the system's error, the message.
 const ERROR_SIZE = 8 + ERROR_MESSAGE_SIZE;
@@ -50,6 +52,15 @@ function load() {
       `chatmind: its library ${file} is missing; install the package with ` +
         "'npm install ./node' from a chatmind checkout, which builds it",
     );
+  }
+  // Loads, saves and opens run on koffi's stacks for calls off the event
+  // loop, 128 kiB unless told otherwise, and reading a mind file takes half
+  // of that at once. Koffi's settings are fixed once it has loaded a
+  // library: if the host loaded one first, they stand as the host left them.
+  try {
+    koffi.config({ ...koffi.config(), async_stack_size: ASYNC_STACK_SIZE });
+  } catch {
+    // Loaded first by the host.
   }
   const library = koffi.load(file);
   const version = library.func('int chatmind_version(void)')();
