@@ -279,6 +279,24 @@ static void SourceNames(void) {
 }
 
 /* The size of the file at `path`, or -1 when there is none. */
+/* Whether the journal at `path` holds the one learned pair `record` and,
+ * before it, the thought that notes its id and time: " <THOUGHT>",
+ * "learned 1 MS". */
+static int JournalHoldsOnePair(const char* path, const char* record) {
+  char bytes[512];
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  const size_t size = fread(bytes, 1, sizeof bytes - 1, file);
+  fclose(file);
+  bytes[size] = '\0';
+  static const char kNote[] = " <THOUGHT>\r\nlearned 1 ";
+  const size_t note = strlen(kNote);
+  if (size < note || strncmp(bytes, kNote, note) != 0) return 0;
+  size_t at = note;
+  while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+  return at > note && strncmp(bytes + at, "\r\n", 2) == 0 && strcmp(bytes + at + 2, record) == 0;
+}
+
 static long FileSize(const char* path) {
   FILE* file = fopen(path, "rb");
   if (!file) return -1;
@@ -310,7 +328,7 @@ static void Journals(void) {
   CHECK_REPLY(conversation, "Hi!", "Hello.");
   CHECK(FileSize("journal.mind.journal") == 0);
   CHECK_REPLY(conversation, "Nice to meet you.", "Tell me more.");
-  CHECK(FileSize("journal.mind.journal") == (long)strlen("Hello.\r\nNice to meet you.\r\n"));
+  CHECK(JournalHoldsOnePair("journal.mind.journal", "Hello.\r\nNice to meet you.\r\n"));
   CHECK(chatmind_mind_journal_status(mind, NULL) == CHATMIND_OK);
 
   chatmind_mind* second = NewMind(NULL, NULL);
@@ -353,7 +371,7 @@ static void Journals(void) {
     CHECK_REPLY(conversation, "Fine.", "Tell me more.");
     chatmind_conversation_free(conversation);
     chatmind_mind_free(mind);
-    CHECK(FileSize("other.journal") == (long)strlen("Hello.\r\nFine.\r\n"));
+    CHECK(JournalHoldsOnePair("other.journal", "Hello.\r\nFine.\r\n"));
   }
   chatmind_journal_options_free(options);
   chatmind_journal_options_free(NULL);

@@ -26,7 +26,12 @@ for (const sync of ['every-pair', 'grouped', 'system']) {
     assert.equal(conversation.reply('Меня зовут Аня.'), 'Давай о другом.');
     assert.equal(mind.journalError, null);
     mind.close();
-    assert.deepEqual(fs.readFileSync(journal), mindBytes(['Здравствуй!', 'Меня зовут Аня.']));
+    // The learned pair, after the thought that notes its id and time.
+    const bytes = fs.readFileSync(journal);
+    const pair = mindBytes(['Здравствуй!', 'Меня зовут Аня.']);
+    assert.deepEqual(bytes.subarray(bytes.length - pair.length), pair);
+    assert.match(bytes.subarray(0, bytes.length - pair.length).toString('latin1'),
+                 /^ <THOUGHT>\r\nlearned 1 \d+\r\n$/);
     const again = await Mind.open(file, { sync });
     assert.equal(again.conversation().reply('Здравствуй!'), 'Меня зовут Аня.');
     await again.save(file);

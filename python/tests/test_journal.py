@@ -5,6 +5,7 @@ or saves, loses no pair whose reply it printed and doubles none."""
 
 import os
 import random
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -31,7 +32,11 @@ def test_what_is_learned_is_in_the_journal_and_learned_again(write_mind, sync):
         assert conversation.reply("Привет!") == "Здравствуй!"
         assert conversation.reply("Меня зовут Аня.") == "Давай о другом."
         assert mind.journal_error is None
-    assert journal.read_bytes() == mind_bytes(["Здравствуй!", "Меня зовут Аня."])
+    # The learned pair, after the thought that notes its id and time.
+    pair = mind_bytes(["Здравствуй!", "Меня зовут Аня."])
+    held = journal.read_bytes()
+    assert held.endswith(pair)
+    assert re.fullmatch(rb" <THOUGHT>\r\nlearned 1 \d+\r\n", held[:-len(pair)])
     with chatmind.Mind.open(str(path), sync=sync) as mind:
         assert mind.conversation().reply("Здравствуй!") == "Меня зовут Аня."
         mind.save(path)
