@@ -181,7 +181,7 @@ TEST_F(CurationTest, ForgettingWhatTheMindDoesNotHoldChangesNothingAndSaysSo) {
   EXPECT_EQ(Answer(mind, W("Привет!")), W("Здравствуй!"));
 }
 
-TEST_F(CurationTest, TheListComesInPagesOldestFirst) {
+TEST_F(CurationTest, TheListComesInPagesOldestOrNewestFirst) {
   Mind mind;
   Conversation conversation(mind);
   conversation.SetLabel("c1");
@@ -206,6 +206,25 @@ TEST_F(CurationTest, TheListComesInPagesOldestFirst) {
   EXPECT_EQ(listed, (std::vector<std::string>{"line 1?", "line 2?", "line 3?", "line 4?", "line 5?",
                                               "line 6?"}));
   EXPECT_TRUE(mind.ListTaught(after, 4).pairs.empty());
+
+  // Newest first, each page below the last id of the one before.
+  listed.clear();
+  std::uint64_t before = 0;
+  for (pages = 0;; ++pages) {
+    const TaughtPage page = mind.ListTaughtNewest(before, 4);
+    EXPECT_EQ(page.total, 6u);
+    for (const TaughtPair& pair : page.pairs) {
+      if (before != 0) {
+        EXPECT_LT(pair.id, before);
+      }
+      before = pair.id;
+      listed.push_back(pair.reply);
+    }
+    if (!page.more) break;
+  }
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(listed, (std::vector<std::string>{"line 6?", "line 5?", "line 4?", "line 3?", "line 2?",
+                                              "line 1?"}));
 }
 
 // Everything a reviewer did is there after a restart, and pending pairs

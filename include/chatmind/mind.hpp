@@ -81,6 +81,10 @@ class Mind {
   // and restarts (with a journal) included.
   TaughtPage ListTaught(std::uint64_t after, std::size_t limit) const;
 
+  // The same, newest first: those with an id below `before` (0: from the
+  // newest).
+  TaughtPage ListTaughtNewest(std::uint64_t before, std::size_t limit) const;
+
   // Learns the pending pair `id` through the learning rule, as though it
   // were taught now, and gives it back as it is then (learned, unless the
   // mind knew it already by then, when it is dropped). kNotFound for an id

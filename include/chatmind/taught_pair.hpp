@@ -2,6 +2,7 @@
 #define CHATMIND_TAUGHT_PAIR_HPP_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@ struct TaughtPair {
   std::chrono::system_clock::time_point time;
 };
 
-// One page of the pairs a mind was taught, oldest first.
+// One page of the pairs a mind was taught.
 struct TaughtPage {
   std::vector<TaughtPair> pairs;
-  // Whether pairs follow the last one here: ask again after its id.
+  // Whether more pairs lie beyond the last one here: ask again from its id.
   bool more = false;
+  // How many pairs there are in all, on every page.
+  std::size_t total = 0;
 };
 
 }  // namespace chatmind

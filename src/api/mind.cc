@@ -31,6 +31,10 @@ TaughtPage Mind::ListTaught(std::uint64_t after, std::size_t limit) const {
   return core_->ListTaught(after, limit);
 }
 
+TaughtPage Mind::ListTaughtNewest(std::uint64_t before, std::size_t limit) const {
+  return core_->ListTaughtNewest(before, limit);
+}
+
 StatusOr<TaughtPair> Mind::Approve(std::uint64_t id) { return core_->Approve(id); }
 
 Status Mind::Reject(std::uint64_t id) { return core_->Reject(id); }

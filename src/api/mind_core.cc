@@ -258,6 +258,10 @@ TaughtPage Mind::Core::ListTaught(std::uint64_t after, std::size_t limit) const 
   return ledger_.List(after, limit);
 }
 
+TaughtPage Mind::Core::ListTaughtNewest(std::uint64_t before, std::size_t limit) const {
+  return ledger_.ListNewest(before, limit);
+}
+
 StatusOr<TaughtPair> Mind::Core::Approve(std::uint64_t id) {
   const std::lock_guard maintenance(maintenance_);
   StatusOr<TaughtPair> pending = ledger_.Find(id, /*pending=*/true);

@@ -63,6 +63,7 @@ class Mind::Core {
 
   // Mind::ListTaught, Approve, Reject and Forget.
   TaughtPage ListTaught(std::uint64_t after, std::size_t limit) const;
+  TaughtPage ListTaughtNewest(std::uint64_t before, std::size_t limit) const;
   StatusOr<TaughtPair> Approve(std::uint64_t id);
   Status Reject(std::uint64_t id);
   StatusOr<std::size_t> Forget(std::string_view key, std::string_view reply);

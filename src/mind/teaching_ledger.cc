@@ -101,6 +101,23 @@ TaughtPage TeachingLedger::List(std::uint64_t after, std::size_t limit) const {
   TaughtPage page;
   for (; at < entries_.size() && page.pairs.size() < limit; ++at) page.pairs.push_back(PairAt(at));
   page.more = at < entries_.size();
+  page.total = entries_.size();
+  return page;
+}
+
+TaughtPage TeachingLedger::ListNewest(std::uint64_t before, std::size_t limit) const {
+  const std::lock_guard lock(mutex_);
+  auto end = entries_.size();
+  if (before != 0) {
+    end = static_cast<std::size_t>(
+        std::lower_bound(entries_.begin(), entries_.end(), before,
+                         [](const Entry& entry, std::uint64_t id) { return entry.id < id; }) -
+        entries_.begin());
+  }
+  TaughtPage page;
+  for (; end > 0 && page.pairs.size() < limit; --end) page.pairs.push_back(PairAt(end - 1));
+  page.more = end > 0;
+  page.total = entries_.size();
   return page;
 }
 

@@ -67,8 +67,10 @@ class TeachingLedger final : public PairLog {
   std::uint64_t Forget(std::string_view key, std::string_view reply,
                        const std::atomic<std::size_t>& numbers, std::size_t& count);
 
-  // The pairs with an id above `after`, oldest first, at most `limit`.
+  // The pairs with an id above `after`, oldest first, at most `limit`; and
+  // those with an id below `before` (0: every one), newest first.
   TaughtPage List(std::uint64_t after, std::size_t limit) const;
+  TaughtPage ListNewest(std::uint64_t before, std::size_t limit) const;
 
   // For a save that wrote every pair learned before `mark` (a Position) to
   // the journal's mind file: starts the journal afresh from there, writing

@@ -41,7 +41,7 @@ class CurationTest(ServerTest):
         response = client.request("GET", LEARNED + "?" + urllib.parse.urlencode(query),
                                   headers=AUTH)
         body = self.assertJson(response, 200)
-        self.assertEqual(set(body), {"pairs", "next"})
+        self.assertEqual(set(body), {"pairs", "next", "total"})
         for pair in body["pairs"]:
             self.assertEqual(set(pair), {"id", "key", "reply", "state", "conversation", "time"})
             self.assertIsInstance(pair["id"], int)
@@ -88,6 +88,19 @@ class ListTest(CurationTest):
             self.assertIsInstance(after, str)
         self.assertEqual(pages, [["Меня зовут Аня.", "Как дела?", "Отлично."],
                                  ["Ещё увидимся."]])
+        pages, after = [], None
+        while True:
+            query = {"order": "newest", "limit": 3}
+            if after is not None:
+                query["after"] = after
+            page = self.listed(client, **query)
+            self.assertEqual(page["total"], 4)
+            pages.append([p["reply"] for p in page["pairs"]])
+            after = page["next"]
+            if after is None:
+                break
+        self.assertEqual(pages, [["Ещё увидимся.", "Отлично.", "Как дела?"],
+                                 ["Меня зовут Аня."]])
 
 
 class ReviewTest(CurationTest):
@@ -160,6 +173,10 @@ class BadInputTest(CurationTest):
             ("a cursor that is no number", "GET", LEARNED + "?after=abc", None, AUTH, 400,
              "bad_cursor"),
             ("a negative cursor", "GET", LEARNED + "?after=-1", None, AUTH, 400, "bad_cursor"),
+            ("a cursor of nothing, newest first", "GET", LEARNED + "?order=newest&after=0", None,
+             AUTH, 400, "bad_cursor"),
+            ("an order that is none", "GET", LEARNED + "?order=random", None, AUTH, 400,
+             "bad_order"),
             ("an unknown id", "POST", f"{LEARNED}/999999/approve", None, AUTH, 404,
              "unknown_pair"),
             ("an id that is no number", "POST", f"{LEARNED}/x1/reject", None, AUTH, 404,

@@ -132,21 +132,29 @@ Response Api::Learned(std::string_view query) {
     }
     limit = *parsed;
   }
+  const std::optional<std::string_view> order = QueryValue(query, "order");
+  if (order && order != "oldest" && order != "newest") {
+    return ErrorResponse(400, "bad_order", "order must be oldest (the default) or newest");
+  }
+  const bool newest = order == "newest";
+  // The cursor is the last id of the page before, in either order.
   std::uint64_t after = 0;
   if (const auto text = QueryValue(query, "after")) {
     const auto parsed = ParseNumber<std::uint64_t>(*text);
-    if (!parsed) {
+    if (!parsed || (newest && *parsed == 0)) {
       return ErrorResponse(400, "bad_cursor",
                            "after must be a cursor that an earlier page gave as \"next\"");
     }
     after = *parsed;
   }
-  const TaughtPage page = mind_.ListTaught(after, limit);
+  const TaughtPage page =
+      newest ? mind_.ListTaughtNewest(after, limit) : mind_.ListTaught(after, limit);
   json pairs = json::array();
   for (const TaughtPair& pair : page.pairs) pairs.push_back(PairJson(pair));
   json next = nullptr;
   if (page.more) next = std::to_string(page.pairs.back().id);
-  return JsonResponse(200, {{"pairs", std::move(pairs)}, {"next", std::move(next)}});
+  return JsonResponse(
+      200, {{"pairs", std::move(pairs)}, {"next", std::move(next)}, {"total", page.total}});
 }
 
 Response Api::Review(std::string_view id_text, bool approve) {

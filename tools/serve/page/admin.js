@@ -6,9 +6,8 @@
 'use strict';
 
 const TOKEN_KEY = 'chatmind.admin-token';
-// The most pairs the server lists at once; the list is paged through whole.
-const PAGE_SIZE = 1000;
-// Rows beyond this would slow the page down and help no one.
+// Rows beyond this would slow the page down and help no one; it is also the
+// most the server lists at once.
 const SHOWN_PAIRS = 1000;
 const REFRESH_MS = 5000;
 const ANSWER_TIMEOUT_MS = 30000;
@@ -193,25 +192,13 @@ function pairOf(listed) {
   };
 }
 
-// Every page of the list, oldest first; keeps the newest SHOWN_PAIRS.
+// The newest SHOWN_PAIRS of the list, newest first, and how many it holds.
 async function fetchPairs() {
-  const newest = [];
-  let count = 0;
-  let after = null;
-  do {
-    const query = new URLSearchParams({limit: String(PAGE_SIZE)});
-    if (after !== null) query.set('after', after);
-    const page = await call('GET', `v1/mind/learned?${query}`);
-    if (!page || !Array.isArray(page.pairs)) throw new Problem(UNREADABLE);
-    for (const listed of page.pairs) {
-      const pair = pairOf(listed);
-      if (pair) newest.push(pair);
-    }
-    count += page.pairs.length;
-    if (newest.length > SHOWN_PAIRS) newest.splice(0, newest.length - SHOWN_PAIRS);
-    after = typeof page.next === 'string' ? page.next : null;
-  } while (after !== null);
-  return {pairs: newest.reverse(), total: count};
+  const query = new URLSearchParams({order: 'newest', limit: String(SHOWN_PAIRS)});
+  const page = await call('GET', `v1/mind/learned?${query}`);
+  if (!page || !Array.isArray(page.pairs)) throw new Problem(UNREADABLE);
+  const pairs = page.pairs.map(pairOf).filter((pair) => pair !== null);
+  return {pairs, total: Number.isSafeInteger(page.total) ? page.total : pairs.length};
 }
 
 // A cell of the column `label`; a card names it on a narrow screen.
