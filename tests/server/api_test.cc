@@ -189,7 +189,7 @@ TEST_F(ApiTest, ThePageAndHealthAreServed) {
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<html"), std::string::npos);
   EXPECT_NE(Header(page, "Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-  for (const char* part : {"/chat.css", "/chat.js"})
+  for (const char* part : {"/base.css", "/chat.css", "/chat.js"})
     EXPECT_EQ(Send("GET", part).status, 200u) << part;
   const Response health = Send("GET", "/healthz");
   EXPECT_EQ(health.status, 200u);

@@ -82,7 +82,8 @@ class ConversationTest(ServerTest):
         self.assertRegex(server.first_line,
                          r"^chatmind: serving the bundled mind at http://127\.0\.0\.1:\d+/\n$")
         client = self.client(server)
-        for path, media_type in [("/", r"text/html"), ("/chat.css", r"text/css"),
+        for path, media_type in [("/", r"text/html"), ("/base.css", r"text/css"),
+                                 ("/chat.css", r"text/css"),
                                  ("/chat.js", r"(text|application)/javascript")]:
             with self.subTest(path=path):
                 response = client.request("GET", path)

@@ -6,15 +6,16 @@
 
 namespace chatmind::serve {
 
-// One file of the chat page, built into the program so that the page needs
-// nothing from the disk or the network.
+// One file of the server's pages (the chat page and the admin page), built
+// into the program so that the pages need nothing from the disk or the
+// network.
 struct PageFile {
   std::string_view path;  // the URL path it is served at
   std::string_view content_type;
   std::string_view body;
 };
 
-// Every file of the page; generated from tools/serve/page at build time.
+// Every file of the pages; generated from tools/serve/page at build time.
 std::span<const PageFile> PageFiles();
 
 }  // namespace chatmind::serve

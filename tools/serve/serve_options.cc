@@ -13,7 +13,8 @@ namespace chatmind::serve {
 const char kServeUsage[] =
     "Usage: chatmind serve [--mind FILE] [--listen ADDR:PORT] [options]\n"
     "\n"
-    "Serves a mind over HTTP to many conversations at once, with a chat page at /.\n"
+    "Serves a mind over HTTP to many conversations at once, with a chat page at /\n"
+    "and, with an admin token, a page at /admin to review and forget what it learns.\n"
     "Without --mind it serves the bundled mind, which is never written.\n"
     "\n"
     "  --mind FILE                learn into FILE through its journal, FILE.journal\n"
