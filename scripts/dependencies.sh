@@ -3,7 +3,7 @@
 # any is missing. Sourced by the other scripts; run as root to install.
 # The Python package builds and is tested with Debian's own Python tools.
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3
-  libboost-dev nlohmann-json3-dev
+  libboost-dev nlohmann-json3-dev libhiredis-dev
   python3-pytest python3-setuptools python3-wheel python3-venv python3-pip)
 # The chat page of chatmind serve is tested in a headless Chromium.
 chatmind_browser_packages=(chromium chromium-driver python3-selenium)
