@@ -8,10 +8,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // A request holds a conversation at most this long; one that takes longer
-// (it cannot, but for a stopped machine) loses it to the next.
-constexpr auto kLease = 30000ms;
+// (it cannot, but for a stopped machine) loses it to the next. A replica
+// killed while it held one, or a Redis restarted with the lock in its
+// append-only file, leaves the lock behind until then: shorter than the
+// wait below, so that the next request outlasts it and the conversation
+// goes on.
+constexpr auto kLease = 2000ms;
 // How long a request waits for a conversation another request holds.
 constexpr auto kLongestWait = 10000ms;
+static_assert(kLease < kLongestWait);
 
 // KEYS: the set of open ids, the conversation. ARGV: the cap, now in ms,
 // the id, the time to live in seconds.
