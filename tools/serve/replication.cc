@@ -12,8 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long the follower waits in XREAD for new steps before it looks again.
-constexpr auto kFollowBlock = 1000ms;
+// How long the follower waits in XREAD for new steps before it looks again,
+// and so how long a stopping server may wait for it.
+constexpr auto kFollowBlock = 100ms;
 // Backoff while Redis is unavailable.
 constexpr auto kFirstRetry = 50ms;
 constexpr auto kLongestRetry = 2000ms;
@@ -105,7 +106,11 @@ Replication::Replication(Mind& mind, ReplicationSettings settings)
       snapshot_key_(settings_.prefix + "snapshot") {}
 
 Replication::~Replication() {
-  stopping_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopped_.notify_all();
   if (follower_.joinable()) follower_.join();
 }
 
@@ -204,11 +209,9 @@ void Replication::FollowLoop() {
       read = Status::IOError("Redis refused to read the stream: " + read->text);
     }
     if (!read.ok()) {
-      {
-        const std::lock_guard lock(mutex_);
-        health_ = read.status();
-      }
-      std::this_thread::sleep_for(pause);
+      std::unique_lock lock(mutex_);
+      health_ = read.status();
+      stopped_.wait_for(lock, pause, [this] { return stopping_.load(); });
       pause = std::min(2 * pause, kLongestRetry);
       continue;
     }

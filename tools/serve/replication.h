@@ -121,6 +121,8 @@ class Replication {
   std::map<StreamId, StepResult> results_;
   Status health_;
   std::atomic<bool> stopping_{false};
+  // Wakes the follower from its wait between attempts to reach Redis.
+  std::condition_variable stopped_;
   std::thread follower_;
 };
 
