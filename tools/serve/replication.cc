@@ -164,7 +164,10 @@ StatusOr<StreamId> Replication::Append(const std::vector<std::string_view>& fiel
 
 StatusOr<Replication::StepResult> Replication::WaitTaken(const StreamId& id) {
   std::unique_lock lock(mutex_);
-  if (!taken_changed_.wait_for(lock, settings_.patience, [&] { return taken_ >= id; })) {
+  const bool ended = taken_changed_.wait_for(lock, settings_.patience,
+                                             [&] { return taken_ >= id || !lost_.ok(); });
+  if (taken_ < id && !lost_.ok()) return lost_;
+  if (!ended) {
     return Status::IOError("this replica did not take the step " + id.Text() + " within " +
                            std::to_string(settings_.patience.count()) + " ms" +
                            (health_.ok() ? "" : ": " + health_.message()));
@@ -222,7 +225,22 @@ void Replication::FollowLoop() {
     }
     if (read->nil() || read->elements.empty()) continue;
     // [[stream, [[id, [field, value, ...]], ...]]]
-    for (const RedisValue& entry : read->elements[0].elements[1].elements) {
+    const std::vector<RedisValue>& entries = read->elements[0].elements[1].elements;
+    const std::optional<StreamId> first =
+        entries.empty() ? std::nullopt : StreamId::Parse(entries[0].elements[0].text);
+    StatusOr<bool> missed = first ? Missed(redis, from, *first) : false;
+    if (!missed.ok()) continue;  // Redis went away: read again
+    if (missed.value()) {
+      {
+        const std::lock_guard lock(mutex_);
+        lost_ = Status::Corruption(
+            "this replica fell more than a save behind, and the stream no longer holds the "
+            "steps it missed; start it again to go on from the last save");
+      }
+      taken_changed_.notify_all();
+      return;
+    }
+    for (const RedisValue& entry : entries) {
       const std::optional<StreamId> id = StreamId::Parse(entry.elements[0].text);
       if (!id) continue;
       std::vector<std::string> fields;
@@ -231,6 +249,15 @@ void Replication::FollowLoop() {
       from = *id;
     }
   }
+}
+
+StatusOr<bool> Replication::Missed(RedisConnection& redis, const StreamId& from,
+                                   const StreamId& first) {
+  StatusOr<RedisValue> trimmed = redis.Command({"HGET", snapshot_key_, "trimmed"});
+  if (!trimmed.ok()) return trimmed.status();
+  const std::optional<StreamId> to =
+      trimmed->kind == RedisValue::Kind::kString ? StreamId::Parse(trimmed->text) : std::nullopt;
+  return to && from < *to && first >= *to;
 }
 
 void Replication::TakeStep(const StreamId& id, const std::vector<std::string>& fields) {
@@ -286,6 +313,11 @@ void Replication::KeepSnapshot(const StreamId& id) {
 StreamId Replication::Taken() const {
   const std::lock_guard lock(mutex_);
   return taken_;
+}
+
+Status Replication::Lost() const {
+  const std::lock_guard lock(mutex_);
+  return lost_;
 }
 
 Status Replication::Health() const {

@@ -51,12 +51,14 @@ struct ReplicationSettings {
 // step; the first replica to take it keeps the file's bytes in Redis
 // (PREFIX + "snapshot": id, hash, bytes) and trims the stream to the save
 // before, so that the stream holds the steps of at most two saves. A
-// replica that starts, or falls that far behind, goes on from the snapshot.
+// replica that starts goes on from the snapshot; one that falls that far
+// behind misses steps the stream no longer holds, and stops taking any
+// (Lost), to start again.
 //
 // Threads: Append and Wait from any thread, each with a connection of its
 // own (ThreadConnection); the follower thread has one of its own. `mutex_`
-// guards the taken position, the results of saves and forgettings, and the
-// connection state the health check reports.
+// guards the taken position, the results of saves and forgettings, the
+// connection state the health check reports, and whether steps were lost.
 class Replication {
  public:
   Replication(Mind& mind, ReplicationSettings settings);
@@ -91,6 +93,9 @@ class Replication {
   double BehindSeconds();
   // The id of the last step taken here ("0-0" before any).
   StreamId Taken() const;
+  // Ok, or why this replica takes no more steps: it missed some that the
+  // stream no longer holds. Requests that wait for a step then fail.
+  Status Lost() const;
 
   // A connection to Redis of the calling thread's own.
   RedisConnection& ThreadConnection();
@@ -106,6 +111,11 @@ class Replication {
   // Waits until the step `id` is taken here; what it came to.
   StatusOr<StepResult> WaitTaken(const StreamId& id);
   void FollowLoop();
+  // Whether the stream lost steps after `from` before this replica read
+  // them: a group save trimmed it to a later save, and what it gave, from
+  // `first`, begins there. (A replica just one step short of that save is
+  // taken for one that missed some: it was more than a save behind anyway.)
+  StatusOr<bool> Missed(RedisConnection& redis, const StreamId& from, const StreamId& first);
   // Takes one entry of the stream.
   void TakeStep(const StreamId& id, const std::vector<std::string>& fields);
   void KeepSnapshot(const StreamId& id);
@@ -120,6 +130,7 @@ class Replication {
   StreamId taken_;
   std::map<StreamId, StepResult> results_;
   Status health_;
+  Status lost_;
   std::atomic<bool> stopping_{false};
   // Wakes the follower from its wait between attempts to reach Redis.
   std::condition_variable stopped_;

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -199,6 +200,9 @@ int Serve(const ServeOptions& options, Setup setup) {
     if (replica) {
       shared->Expire();
       metrics.SetReplica(replication->Health().ok(), replication->BehindSeconds());
+      // It cannot take the steps it missed: it stops as on SIGTERM, and
+      // exits with the reason, to start again from the snapshot.
+      if (!replication->Lost().ok()) std::raise(SIGTERM);
     }
   });
 
@@ -209,6 +213,7 @@ int Serve(const ServeOptions& options, Setup setup) {
       status = Fail(kept.message());
     }
   }
+  if (replica && !replication->Lost().ok()) status = Fail(replication->Lost().message());
   // A replica's file changes only at the group's saves, so that all stay
   // alike; what it learned is in Redis.
   if (!setup.mind_path.empty() && !replica) {
