@@ -13,9 +13,12 @@ chatmind_browser_packages=(chromium chromium-driver python3-selenium)
 chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 # Fuzzing needs clang and its libFuzzer runtime.
 chatmind_fuzz_packages=(clang-14 libclang-rt-14-dev)
+# Replicas of chatmind serve share a Redis; their tests and benchmark start
+# their own, and put nginx in front of the replicas as the load balancer.
+chatmind_replica_packages=(redis-server nginx-light)
 # The benchmark of chatmind serve loads it with wrk and measures nginx beside
 # it, as the ceiling of HTTP on the same machine.
-chatmind_bench_packages=(wrk nginx-light)
+chatmind_bench_packages=(wrk "${chatmind_replica_packages[@]}")
 
 # Usage: chatmind_install_dependencies PACKAGE...; a PACKAGE:ARCH of another
 # architecture has that architecture added to dpkg first.

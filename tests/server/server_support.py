@@ -119,10 +119,10 @@ class Client:
 class Server:
     """A running `chatmind serve`; its standard error is kept for failures."""
 
-    def __init__(self, args, cwd, preexec_fn=None):
+    def __init__(self, args, cwd, preexec_fn=None, listen="127.0.0.1:0"):
         self.args = args
         self.process = subprocess.Popen(
-            [PROGRAM, "serve", *args, "--listen", "127.0.0.1:0"], cwd=cwd,
+            [PROGRAM, "serve", *args, "--listen", listen], cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=preexec_fn)
         self.errors = bytearray()
@@ -219,9 +219,10 @@ def parse_metrics(text):
 class ServerTest(ScratchTest):
     """A test with a scratch directory, the servers' current directory."""
 
-    def start(self, *args, preexec_fn=None):
-        """A server with `args`, killed at the end of the test if still running."""
-        server = Server([str(arg) for arg in args], self.dir, preexec_fn)
+    def start(self, *args, preexec_fn=None, listen="127.0.0.1:0"):
+        """A server with `args`, killed at the end of the test if still
+        running; on a free port unless `listen` names one."""
+        server = Server([str(arg) for arg in args], self.dir, preexec_fn, listen)
         self.addCleanup(server.kill)
         return server
 

@@ -158,7 +158,19 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
     std::string utf8;
     AppendUtf8(reply, utf8);
     answer["reply"] = std::move(utf8);
-    if (explain) answer["explanation"] = ExplanationJson(conversation.LastExplanation());
+    if (!explain) return;
+    answer["explanation"] = ExplanationJson(conversation.LastExplanation());
+    // A replica's conversation hands the pair it taught to the stream, and
+    // the reply is sent once this replica learned it from there: for the
+    // client, this line taught it.
+    if (const TaughtPair* pair = conversation.LastShared()) {
+      std::string taught_key;
+      std::string taught_reply;
+      AppendUtf8(pair->key, taught_key);
+      AppendUtf8(pair->reply, taught_reply);
+      answer["explanation"]["learned"] = {{"key", std::move(taught_key)},
+                                          {"reply", std::move(taught_reply)}};
+    }
   };
   if (!id) return UnknownConversation();
   bool found = false;

@@ -1,6 +1,7 @@
 #include "redis_client.h"
 
 #include <hiredis/hiredis.h>
+#include <poll.h>
 
 #include <charconv>
 #include <utility>
@@ -63,6 +64,13 @@ std::string UrlDecoded(std::string_view text) {
     }
   }
   return out;
+}
+
+// Whether Redis closed the connection while it sat idle, as a restart of
+// Redis does: an idle connection has nothing to read but its end.
+bool ClosedWhileIdle(const redisContext& context) {
+  pollfd descriptor{context.fd, POLLIN, 0};
+  return poll(&descriptor, 1, 0) > 0;
 }
 
 }  // namespace
@@ -128,7 +136,13 @@ Status RedisConnection::Broken(std::string_view doing) {
 }
 
 Status RedisConnection::Connect() {
-  if (context_) return {};
+  // Sent over a connection that Redis closed, a command would fail, though
+  // a new connection would carry it.
+  if (context_ && !ClosedWhileIdle(*context_)) return {};
+  if (context_) {
+    redisFree(context_);
+    context_ = nullptr;
+  }
   context_ = redisConnectWithTimeout(address_.host.c_str(), address_.port, TimevalOf(timeout_));
   if (!context_ || context_->err) return Broken("connecting");
   redisSetTimeout(context_, TimevalOf(timeout_));
