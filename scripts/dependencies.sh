@@ -2,10 +2,12 @@
 # Installs the Debian packages that building and testing chatmind need, when
 # any is missing. Sourced by the other scripts; run as root to install.
 # The Python package builds and is tested with Debian's own Python tools.
-# The tests of replicas start a redis-server of their own.
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3
   libboost-dev nlohmann-json3-dev libhiredis-dev
-  python3-pytest python3-setuptools python3-wheel python3-venv python3-pip redis-server)
+  python3-pytest python3-setuptools python3-wheel python3-venv python3-pip)
+# The Node.js package is built and tested with Node.js and npm: Debian's
+# nodejs and npm, unless the machine has a node and an npm of its own.
+command -v node >/dev/null && command -v npm >/dev/null || chatmind_packages+=(nodejs npm)
 # The chat page of chatmind serve is tested in a headless Chromium.
 chatmind_browser_packages=(chromium chromium-driver python3-selenium)
 # The tests also build the Windows library and run it under Wine, the 32-bit

@@ -1,6 +1,6 @@
 /* A host written in C, linked to the chatmind_c library: conversations over
- * one mind, learning, saving and loading, parked states, explanations, both
- * encodings, and every kind of failure, out of memory included where the
+ * one mind, learning, saving and loading, journals, parked states,
+ * explanations, both encodings, and every kind of failure, out of memory included where the
  * address space can be capped. On POSIX systems it runs in a scratch
  * directory of its own; a Windows build runs where it is started. */
 #define _GNU_SOURCE
@@ -278,6 +278,122 @@ static void SourceNames(void) {
   CHECK(chatmind_source_name(-1) == NULL);
 }
 
+/* The size of the file at `path`, or -1 when there is none. */
+/* Whether the journal at `path` holds the one learned pair `record` and,
+ * before it, the thought that notes its id and time: " <THOUGHT>",
+ * "learned 1 MS". */
+static int JournalHoldsOnePair(const char* path, const char* record) {
+  char bytes[512];
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  const size_t size = fread(bytes, 1, sizeof bytes - 1, file);
+  fclose(file);
+  bytes[size] = '\0';
+  static const char kNote[] = " <THOUGHT>\r\nlearned 1 ";
+  const size_t note = strlen(kNote);
+  if (size < note || strncmp(bytes, kNote, note) != 0) return 0;
+  size_t at = note;
+  while (at < size && bytes[at] >= '0' && bytes[at] <= '9') ++at;
+  return at > note && strncmp(bytes + at, "\r\n", 2) == 0 && strcmp(bytes + at + 2, record) == 0;
+}
+
+static long FileSize(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return -1;
+  long size = -1;
+  if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+  fclose(file);
+  return size;
+}
+
+static chatmind_mind* OpenMind(const char* path, const chatmind_journal_options* options) {
+  chatmind_mind* mind = NewMind(NULL, NULL);
+  chatmind_error error;
+  if (chatmind_mind_open(mind, path, options, &error) != CHATMIND_OK) {
+    fprintf(stderr, "cannot open %s: %s\n", path, error.message);
+    exit(1);
+  }
+  return mind;
+}
+
+/* A mind opened with a journal: what it learns is there before the reply
+ * returns and is learned again by the next opening; one mind at a time
+ * holds the journal; a save to the mind file starts it afresh; the options
+ * choose the sync and the journal's file. */
+static void Journals(void) {
+  WriteFile("journal.mind", kMind);
+  remove("journal.mind.journal");
+  chatmind_mind* mind = OpenMind("journal.mind", NULL);
+  chatmind_conversation* conversation = NewConversation(mind);
+  CHECK_REPLY(conversation, "Hi!", "Hello.");
+  CHECK(FileSize("journal.mind.journal") == 0);
+  CHECK_REPLY(conversation, "Nice to meet you.", "Tell me more.");
+  CHECK(JournalHoldsOnePair("journal.mind.journal", "Hello.\r\nNice to meet you.\r\n"));
+  CHECK(chatmind_mind_journal_status(mind, NULL) == CHATMIND_OK);
+
+  chatmind_mind* second = NewMind(NULL, NULL);
+  CHECK_FAILS(chatmind_mind_open(second, "journal.mind", NULL, &error), CHATMIND_ERROR_BUSY,
+              "cannot open the journal 'journal.mind.journal': another open mind is using it");
+  CHECK_FAILS(chatmind_mind_open(mind, "journal.mind", NULL, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "cannot open 'journal.mind' with a journal: ");
+  chatmind_conversation_free(conversation);
+  chatmind_mind_free(mind);
+
+  /* Freed, the first lets go; the next opening learned the pair again. */
+  CHECK(chatmind_mind_open(second, "journal.mind", NULL, NULL) == CHATMIND_OK);
+  conversation = NewConversation(second);
+  CHECK_REPLY(conversation, "Hello.", "Nice to meet you.");
+  CHECK(chatmind_mind_save(second, "copy.mind", NULL) == CHATMIND_OK);
+  CHECK(FileSize("journal.mind.journal") > 0);
+  CHECK(chatmind_mind_save(second, "journal.mind", NULL) == CHATMIND_OK);
+  CHECK(FileSize("journal.mind.journal") == 0);
+  CHECK_REPLY(conversation, "Again.", "Tell me more.");
+  CHECK(FileSize("journal.mind.journal") > 0);
+  chatmind_conversation_free(conversation);
+  chatmind_mind_free(second);
+
+  chatmind_journal_options* options = NULL;
+  CHECK(chatmind_journal_options_new(&options, NULL) == CHATMIND_OK);
+  CHECK_FAILS(chatmind_journal_options_set_sync(options, 3, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "unknown journal sync 3");
+  CHECK_FAILS(chatmind_journal_options_set_path(options, NULL, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "path is NULL");
+  static const int kSyncs[] = {CHATMIND_JOURNAL_SYNC_GROUPED, CHATMIND_JOURNAL_SYNC_SYSTEM,
+                               CHATMIND_JOURNAL_SYNC_EVERY_PAIR};
+  for (size_t i = 0; i < sizeof kSyncs / sizeof kSyncs[0]; ++i) {
+    remove("other.journal");
+    CHECK(chatmind_journal_options_set_sync(options, kSyncs[i], NULL) == CHATMIND_OK);
+    CHECK(chatmind_journal_options_set_interval(options, 5, NULL) == CHATMIND_OK);
+    CHECK(chatmind_journal_options_set_path(options, "other.journal", NULL) == CHATMIND_OK);
+    mind = OpenMind("talk.mind", options);
+    conversation = NewConversation(mind);
+    CHECK_REPLY(conversation, "Hi!", "Hello.");
+    CHECK_REPLY(conversation, "Fine.", "Tell me more.");
+    chatmind_conversation_free(conversation);
+    chatmind_mind_free(mind);
+    CHECK(JournalHoldsOnePair("other.journal", "Hello.\r\nFine.\r\n"));
+  }
+  chatmind_journal_options_free(options);
+  chatmind_journal_options_free(NULL);
+
+  mind = NewMind(NULL, NULL);
+  CHECK(chatmind_mind_journal_status(mind, NULL) == CHATMIND_OK);
+  CHECK_FAILS(chatmind_mind_open(mind, "missing.mind", NULL, &error), CHATMIND_ERROR_NOT_FOUND,
+              "cannot open 'missing.mind': ");
+  CHECK_FAILS(chatmind_mind_open(mind, NULL, NULL, &error), CHATMIND_ERROR_INVALID_ARGUMENT,
+              "path is NULL");
+  CHECK_FAILS(chatmind_mind_journal_status(NULL, &error), CHATMIND_ERROR_INVALID_ARGUMENT,
+              "mind is NULL");
+  CHECK_FAILS(chatmind_journal_options_new(NULL, &error), CHATMIND_ERROR_INVALID_ARGUMENT,
+              "options is NULL");
+  chatmind_mind_free(mind);
+  remove("missing.mind.journal");
+  remove("journal.mind");
+  remove("journal.mind.journal");
+  remove("copy.mind");
+  remove("other.journal");
+}
+
 /* Whether `text` ends with a whole UTF-8 character. */
 static int EndsWhole(const char* text) {
   size_t length = strlen(text);
@@ -399,6 +515,7 @@ int main(void) {
   States();
   Explanations();
   SourceNames();
+  Journals();
   Failures();
 #ifndef CHATMIND_SKIP_OUT_OF_MEMORY
   OutOfMemory();

@@ -250,7 +250,9 @@ TEST(MindThreadsTest, ReviewsAndForgettingWhileConversationsReply) {
         std::mt19937 random(static_cast<unsigned>(t));
         Conversation conversation(mind);
         conversation.SetLabel("c" + std::to_string(t));
-        for (int r = 0; talking || r < kRepliesPerThread / 4; ++r) {
+        // Bounded: what they learn makes every forgetting rebuild more.
+        for (int r = 0; r < 2 * kRepliesPerThread && (talking || r < kRepliesPerThread / 4);
+             ++r) {
           conversation.Reply(UserLine(random) + std::to_string(r % 30));
         }
       });

@@ -29,9 +29,10 @@
  * handle, or its release.
  *
  * Threads. Any number of conversations of one mind may reply at the same
- * time, from any threads, while chatmind_mind_load and chatmind_mind_save
- * run; use each conversation and each options handle from one thread at a
- * time. Free every conversation of a mind before the mind. */
+ * time, from any threads, while chatmind_mind_load, chatmind_mind_open and
+ * chatmind_mind_save run; use each conversation and each options handle
+ * from one thread at a time. Free every conversation of a mind before the
+ * mind. */
 #ifndef CHATMIND_CHATMIND_C_H_
 #define CHATMIND_CHATMIND_C_H_
 
@@ -52,7 +53,7 @@ extern "C" {
 /* The version of this interface. A host built with MAJOR.MINOR works with a
  * library of the same MAJOR and a MINOR at least as high. */
 #define CHATMIND_C_VERSION_MAJOR 1
-#define CHATMIND_C_VERSION_MINOR 1
+#define CHATMIND_C_VERSION_MINOR 2
 #define CHATMIND_C_VERSION_PATCH 0
 #define CHATMIND_C_VERSION \
   (CHATMIND_C_VERSION_MAJOR * 10000 + CHATMIND_C_VERSION_MINOR * 100 + CHATMIND_C_VERSION_PATCH)
@@ -158,6 +159,8 @@ CHATMIND_C_API chatmind_status chatmind_options_set_longest_learned_text(chatmin
  * options is not in their encoding. */
 CHATMIND_C_API chatmind_status chatmind_mind_new(const chatmind_options* options,
                                                  chatmind_mind** mind, chatmind_error* error);
+/* Frees the mind. A mind opened with a journal first writes and syncs the
+ * records its journal has not yet, and lets go of the journal. */
 CHATMIND_C_API void chatmind_mind_free(chatmind_mind* mind);
 
 /* Appends the records of the mind file at `path` (always Windows-1251) to
@@ -171,6 +174,75 @@ CHATMIND_C_API chatmind_status chatmind_mind_load(chatmind_mind* mind, const cha
  * content and the mind is unchanged. */
 CHATMIND_C_API chatmind_status chatmind_mind_save(chatmind_mind* mind, const char* path,
                                                   chatmind_error* error);
+
+/* Journals. A mind opened with chatmind_mind_open appends every pair it
+ * learns to a journal beside its mind file before the reply that taught it
+ * returns, so that a crash loses none of them; its next opening learns them
+ * again, and a save to its own mind file starts the journal afresh. */
+
+/* When a journal's records reach the disk. */
+typedef enum chatmind_journal_sync {
+  /* Synced before the reply that taught the pair returns (the default):
+   * nothing a user saw answered is ever lost. */
+  CHATMIND_JOURNAL_SYNC_EVERY_PAIR = 0,
+  /* Synced at least every interval: a crash of the machine loses at most
+   * that window; a crash of the process, nothing written yet. */
+  CHATMIND_JOURNAL_SYNC_GROUPED = 1,
+  /* Written before the reply returns, synced when the system chooses: a
+   * crash of the process loses nothing, one of the machine may. */
+  CHATMIND_JOURNAL_SYNC_SYSTEM = 2
+} chatmind_journal_sync;
+
+typedef struct chatmind_journal_options chatmind_journal_options;
+
+/* Makes journal options with the defaults of chatmind::JournalOptions: the
+ * journal beside the mind file (its path with ".journal" appended),
+ * CHATMIND_JOURNAL_SYNC_EVERY_PAIR, and a grouped sync every 50 ms.
+ * (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_journal_options_new(chatmind_journal_options** options,
+                                                            chatmind_error* error);
+/* (Since 1.2.) */
+CHATMIND_C_API void chatmind_journal_options_free(chatmind_journal_options* options);
+
+/* When records reach the disk: a chatmind_journal_sync. (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_journal_options_set_sync(chatmind_journal_options* options,
+                                                                 int sync, chatmind_error* error);
+
+/* How long a learned pair may wait for its sync under
+ * CHATMIND_JOURNAL_SYNC_GROUPED, in milliseconds; 0 counts as 1.
+ * (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_journal_options_set_interval(
+    chatmind_journal_options* options, unsigned int milliseconds, chatmind_error* error);
+
+/* The journal's file, passed to the system as it is; "" for the mind
+ * file's path with ".journal" appended. (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_journal_options_set_path(chatmind_journal_options* options,
+                                                                 const char* path,
+                                                                 chatmind_error* error);
+
+/* Loads the mind file at `path` as chatmind_mind_load does, then its
+ * journal (created when missing), whose pairs the mind learns again; from
+ * then on every pair the mind learns is appended to the journal as
+ * `options` (NULL for the defaults) say. A last record that a crash cut
+ * short is dropped. The journal is locked: while one mind has it open,
+ * opening it again, from this or another process, fails with
+ * CHATMIND_ERROR_BUSY. Fails also when the mind has a journal already, and
+ * with CHATMIND_ERROR_CORRUPTION when the journal holds a damaged record
+ * before whole ones (then nothing is changed on disk); on failure the mind
+ * is unchanged. A later
+ * chatmind_mind_save to `path` starts the journal afresh; one to another
+ * file writes a copy. (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_mind_open(chatmind_mind* mind, const char* path,
+                                                  const chatmind_journal_options* options,
+                                                  chatmind_error* error);
+
+/* Whether the mind's journal works: CHATMIND_OK, as always without a
+ * journal, or the failure that its writes or syncs meet now (a full disk,
+ * say), which fills `error` as a failing function's would. The pairs
+ * learned meanwhile wait in memory and are written once the disk recovers;
+ * the next chatmind_mind_save reports the failure too. (Since 1.2.) */
+CHATMIND_C_API chatmind_status chatmind_mind_journal_status(const chatmind_mind* mind,
+                                                            chatmind_error* error);
 
 /* Conversations. */
 

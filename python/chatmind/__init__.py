@@ -7,7 +7,13 @@ of phrase pairs and rules in Russian, and learns as it talks.
 
 A :class:`Mind` holds what its mind files and its conversations taught it;
 any number of :class:`Conversation` objects over it reply in parallel from
-any threads. ``str`` is text; ``bytes`` pass through as Windows-1251, the
+any threads. ``Mind.open(path)`` keeps what it learns in a journal beside
+the mind file, so that a crash loses none of it:
+
+    with chatmind.Mind.open("bot.mind") as mind:
+        print(mind.conversation().reply("Привет!"))
+        mind.save("bot.mind")
+ ``str`` is text; ``bytes`` pass through as Windows-1251, the
 engine's own encoding. A character that Windows-1251 cannot carry raises
 ValueError; a mind file that cannot be read or written raises
 :class:`Error`, an OSError, or one of its subclasses that tell the kinds of

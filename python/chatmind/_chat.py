@@ -11,7 +11,7 @@ import sys
 from typing import BinaryIO, Iterator, List, Optional, Tuple
 
 from ._conversation import Conversation, Explanation, Text
-from ._errors import Error
+from ._errors import BusyError, CorruptionError, Error
 from ._mind import Mind
 
 HELP = ("Type in Russian and press Enter. Commands:\n"
@@ -29,7 +29,8 @@ def _arguments(argv: Optional[List[str]]) -> argparse.Namespace:
     parser.add_argument("command", nargs="?", choices=["chat"], default="chat")
     parser.add_argument("--mind", metavar="FILE", help="talk with the mind in FILE")
     parser.add_argument("--save", action="store_true",
-                        help="write what was learned back to FILE at the end")
+                        help="keep what is learned in FILE.journal as it is learned, and "
+                             "write it back to FILE at the end")
     parser.add_argument("--explain", action="store_true",
                         help="after each reply, say on standard error which strategy answered, "
                              "what it matched and what was learned")
@@ -59,6 +60,7 @@ class _Chat:
         self.bundled = bundled
         self.cp1251 = arguments.encoding == "cp1251"
         self.conversation: Conversation = mind.conversation(explaining=arguments.explain)
+        self.journal_works = True
 
     def write(self, stream: BinaryIO, text: str) -> None:
         stream.write(text.encode("cp1251" if self.cp1251 else "utf-8", "replace"))
@@ -78,11 +80,28 @@ class _Chat:
                 reply = self.conversation.reply(text).encode()
         except ValueError as error:
             return None, str(error)
+        self.report_journal()
         if self.arguments.explain:
             explanation = self.conversation.explain()
             assert explanation is not None
             self.write(sys.stderr.buffer, "".join(line + "\n" for line in describe(explanation)))
         return reply, ""
+
+    def report_journal(self) -> None:
+        """Says on standard error when the journal starts failing (a full
+        disk) and when it works again; what is learned meanwhile waits in
+        memory until the mind is saved."""
+        if not self.arguments.save:
+            return
+        error = self.mind.journal_error
+        if (error is None) == self.journal_works:
+            return
+        self.journal_works = error is None
+        if error is None:
+            self.write(sys.stderr.buffer, "chatmind: the journal works again.\n")
+        else:
+            self.write(sys.stderr.buffer, f"chatmind: {error}; what is learned is kept in memory "
+                                          "until the mind is saved.\n")
 
     def pipe(self) -> None:
         for number, line in enumerate(_lines(sys.stdin.buffer), 1):
@@ -173,9 +192,14 @@ def main(argv: Optional[List[str]] = None) -> int:
 
     arguments = _arguments(argv)
     path, bundled = (arguments.mind, False) if arguments.mind else (str(BUNDLED_MIND), True)
-    mind = Mind()
     try:
-        mind.load(path)
+        # With --save, what is learned goes to the journal at once and is
+        # synced before the reply is shown, so that a conversation killed
+        # outright loses none of it.
+        mind = Mind.open(path) if arguments.save else Mind(path)
+    except (BusyError, CorruptionError) as error:
+        print(f"chatmind: {error}", file=sys.stderr)
+        return 1
     except (Error, ValueError, MemoryError):
         why = "cannot read the mind file" if os.path.exists(path) else "no such file"
         print(f"chatmind: {path}: {why}", file=sys.stderr)
@@ -191,10 +215,11 @@ def main(argv: Optional[List[str]] = None) -> int:
             chat.pipe()
     except KeyboardInterrupt:
         pass
-    if arguments.save:
-        try:
-            mind.save(path)
-        except (Error, ValueError, MemoryError):
-            print(f"chatmind: {path}: cannot write the mind file", file=sys.stderr)
-            return 1
+    with mind:
+        if arguments.save:
+            try:
+                mind.save(path)
+            except (Error, ValueError, MemoryError):
+                print(f"chatmind: {path}: cannot write the mind file", file=sys.stderr)
+                return 1
     return 0

@@ -76,8 +76,8 @@ class Conversation:
     the interpreter's lock.
     """
 
-    __slots__ = ("_handle", "_windows1251", "_explaining", "_reply_text", "_reply_pointer",
-                 "_error", "_error_pointer", "__weakref__")
+    __slots__ = ("_handle", "_free", "_windows1251", "_explaining", "_reply_text",
+                 "_reply_pointer", "_error", "_error_pointer", "__weakref__")
 
     def __init__(self, mind: Mind, state: Optional[bytes] = None, *,
                  explaining: bool = False) -> None:
@@ -88,12 +88,14 @@ class Conversation:
         self._error = _library.ErrorRecord()
         self._error_pointer = ctypes.addressof(self._error)
         handle = ctypes.c_void_p()
-        if _c.chatmind_conversation_new(mind._handle, ctypes.byref(handle), self._error_pointer):
+        if _c.chatmind_conversation_new(mind._live(), ctypes.byref(handle), self._error_pointer):
             raise failure(self._error)
-        # Freed when collected, never at interpreter exit, when threads that
-        # still reply may use it.
-        weakref.finalize(self, _free, handle, mind).atexit = False
-        self._handle = handle
+        # Freed when its mind closes, or when collected, never at
+        # interpreter exit, when threads that still reply may use it.
+        self._free = weakref.finalize(self, _free, handle, mind)
+        self._free.atexit = False
+        self._handle: Optional[ctypes.c_void_p] = handle
+        mind._adopt(self)
         self._windows1251 = mind._windows1251
         self._explaining = False
         self._reply_text = ctypes.c_char_p()
@@ -123,13 +125,13 @@ class Conversation:
             if self._windows1251:
                 self._use_windows1251(False)
             if _reply(self._handle, text.encode(), self._reply_pointer, self._error_pointer):
-                raise failure(self._error)
+                raise self._failure()
             return self._reply_text.value.decode()  # type: ignore[union-attr]
         if isinstance(text, bytes):
             if not self._windows1251:
                 self._use_windows1251(True)
             if _reply(self._handle, text, self._reply_pointer, self._error_pointer):
-                raise failure(self._error)
+                raise self._failure()
             return self._reply_text.value  # type: ignore[return-value]
         raise TypeError(f"reply() takes str or bytes, not {type(text).__name__}")
 
@@ -189,4 +191,13 @@ class Conversation:
 
     def _check(self, status: int) -> None:
         if status:
-            raise failure(self._error)
+            raise self._failure()
+
+    def _failure(self) -> Exception:
+        if self._handle is None:
+            return ValueError("chatmind: the conversation's mind is closed")
+        return failure(self._error)
+
+    def _close(self) -> None:
+        self._handle = None
+        self._free()

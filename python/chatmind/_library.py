@@ -19,7 +19,7 @@ else:
 # would not match the declarations below, nor one of an older minor version
 # have all of them.
 VERSION_MAJOR = 1
-VERSION_MINOR = 1
+VERSION_MINOR = 2
 
 # chatmind_status
 OK = 0
@@ -36,6 +36,11 @@ ERROR_UNSUPPORTED = 9
 # chatmind_encoding
 ENCODING_UTF8 = 0
 ENCODING_WINDOWS_1251 = 1
+
+# chatmind_journal_sync
+JOURNAL_SYNC_EVERY_PAIR = 0
+JOURNAL_SYNC_GROUPED = 1
+JOURNAL_SYNC_SYSTEM = 2
 
 ERROR_MESSAGE_SIZE = 1024
 
@@ -86,6 +91,11 @@ def _declare(library: ctypes.CDLL) -> None:
         "chatmind_mind_free": (None, [address]),
         "chatmind_mind_load": (status, [address, text, address]),
         "chatmind_mind_save": (status, [address, text, address]),
+        "chatmind_journal_options_new": (status, [address, address]),
+        "chatmind_journal_options_free": (None, [address]),
+        "chatmind_journal_options_set_sync": (status, [address, ctypes.c_int, address]),
+        "chatmind_mind_open": (status, [address, text, address, address]),
+        "chatmind_mind_journal_status": (status, [address, address]),
         "chatmind_conversation_new": (status, [address, address, address]),
         "chatmind_conversation_free": (None, [address]),
         "chatmind_conversation_set_encoding": (status, [address, ctypes.c_int, address]),

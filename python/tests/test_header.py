@@ -29,7 +29,8 @@ def header_fields(struct: str) -> list:
 @pytest.mark.parametrize("name", [
     "OK", "ERROR_INVALID_ARGUMENT", "ERROR_NO_MEMORY", "ERROR_IO", "ERROR_ENCODING",
     "ERROR_CORRUPTION", "ERROR_INTERNAL", "ERROR_NOT_FOUND", "ERROR_BUSY", "ERROR_UNSUPPORTED",
-    "ENCODING_UTF8", "ENCODING_WINDOWS_1251", "ERROR_MESSAGE_SIZE"])
+    "ENCODING_UTF8", "ENCODING_WINDOWS_1251", "ERROR_MESSAGE_SIZE", "JOURNAL_SYNC_EVERY_PAIR",
+    "JOURNAL_SYNC_GROUPED", "JOURNAL_SYNC_SYSTEM"])
 def test_numbers(name):
     assert getattr(_library, name) == header_value(f"CHATMIND_{name}")
 

@@ -1,5 +1,6 @@
 #include "c/mind.h"
 
+#include "c/journal_options.h"
 #include "c/options.h"
 #include "c/result.h"
 
@@ -36,6 +37,23 @@ chatmind_status chatmind_mind_save(chatmind_mind* mind, const char* path, chatmi
     Require(mind, "mind");
     Require(path, "path");
     ThrowIfFailed(mind->mind.Save(path));
+  });
+}
+
+chatmind_status chatmind_mind_open(chatmind_mind* mind, const char* path,
+                                   const chatmind_journal_options* options, chatmind_error* error) {
+  return Guarded(error, [&] {
+    Require(mind, "mind");
+    Require(path, "path");
+    const chatmind_journal_options defaults;
+    ThrowIfFailed(mind->mind.Open(path, (options ? *options : defaults).engine));
+  });
+}
+
+chatmind_status chatmind_mind_journal_status(const chatmind_mind* mind, chatmind_error* error) {
+  return Guarded(error, [&] {
+    Require(mind, "mind");
+    ThrowIfFailed(mind->mind.JournalStatus());
   });
 }
 

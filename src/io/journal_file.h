@@ -23,10 +23,11 @@ class JournalFile {
   // available.
   static std::error_code Open(const std::string& path, std::unique_ptr<JournalFile>& file);
 
-  // Creates the file that will replace the journal at `path`, beside it,
-  // empty and locked; a replacement left by a crash is overwritten.
-  static std::error_code CreateReplacement(const std::string& path,
-                                           std::unique_ptr<JournalFile>& file);
+  // Creates the file that will replace this journal, beside it, empty and
+  // guarded by the journal's lock; a replacement left by a crash is
+  // overwritten. This journal must live until the replacement's MoveOver
+  // has returned.
+  virtual std::error_code CreateReplacement(std::unique_ptr<JournalFile>& file) = 0;
 
   // Reads `size` bytes from `offset` into `bytes`; fewer at the end.
   virtual std::error_code ReadAt(std::uint64_t offset, std::size_t size, std::string& bytes) = 0;
@@ -45,9 +46,9 @@ class JournalFile {
   // The file's size.
   virtual std::error_code Size(std::uint64_t& size) = 0;
 
-  // Renames this replacement over the journal at `path`, which the old
-  // journal's open file then no longer names; the lock goes along with the
-  // name.
+  // Renames this replacement over the journal it replaces, at `path`,
+  // atomically; the old journal's object is then of no further use. The
+  // lock goes along with the name. On failure both go on as they were.
   virtual std::error_code MoveOver(const std::string& path) = 0;
 
   // Makes the last MoveOver durable.

@@ -32,6 +32,18 @@ class PosixJournalFile final : public JournalFile {
  public:
   PosixJournalFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
+  std::error_code CreateReplacement(std::unique_ptr<JournalFile>& file) override {
+    const std::string name = ReplacementName(name_);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return LastError();
+    auto created = std::make_unique<PosixJournalFile>(fd, name);
+    // Only the journal's holder makes a replacement, so this lock is free; it
+    // must be held before the file takes the journal's name.
+    if (const std::error_code error = Lock(fd)) return error;
+    file = std::move(created);
+    return {};
+  }
+
   std::error_code ReadAt(std::uint64_t offset, std::size_t size, std::string& bytes) override {
     bytes.resize(size);
     std::size_t done = 0;
@@ -107,19 +119,6 @@ std::error_code JournalFile::Open(const std::string& path, std::unique_ptr<Journ
     return {};
   }
   return std::make_error_code(std::errc::device_or_resource_busy);
-}
-
-std::error_code JournalFile::CreateReplacement(const std::string& path,
-                                               std::unique_ptr<JournalFile>& file) {
-  const std::string name = ReplacementName(path);
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return LastError();
-  auto created = std::make_unique<PosixJournalFile>(fd, name);
-  // Only the journal's holder makes a replacement, so this lock is free; it
-  // must be held before the file takes the journal's name.
-  if (const std::error_code error = Lock(fd)) return error;
-  file = std::move(created);
-  return {};
 }
 
 }  // namespace chatmind

@@ -12,40 +12,18 @@
 #include "io/buffered_sink.h"
 #include "io/system_file.h"
 #include "io/temporary_file_guard.h"
+#include "io/windows_file.h"
 
 namespace chatmind {
 namespace {
 
-// The largest single ReadFile or WriteFile request.
-constexpr DWORD kMaxTransfer = 1 << 30;
 constexpr int kTempNameAttempts = 100;
 constexpr std::size_t kTemporaryDigits = 8;
 constexpr std::string_view kTemporaryExtension = ".tmp";
 
-// The error of the system call that just failed.
-std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
-  // Closes now and reports the result, which a buffered write may depend on.
-  std::error_code Close() {
-    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    return ::CloseHandle(handle) ? std::error_code() : LastError();
-  }
-
- private:
-  HANDLE handle_;
-};
+using windows::FileHandle;
+using windows::kMaxTransfer;
+using windows::LastError;
 
 // Mind files are opened without sharing: nobody else can open one while the
 // engine holds it, and one that somebody else holds open cannot be opened.

@@ -202,7 +202,7 @@ Status Journal::StartAfresh(std::uint64_t position, std::string_view restated) {
         "cannot start the journal " + Quoted(path_) + " afresh: " + error.message(), error);
   };
   std::unique_ptr<JournalFile> fresh;
-  if (const std::error_code error = JournalFile::CreateReplacement(path_, fresh)) {
+  if (const std::error_code error = file_->CreateReplacement(fresh)) {
     return failed(error);
   }
   const auto discard = [&fresh, &failed](std::error_code error) {

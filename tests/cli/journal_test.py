@@ -5,27 +5,14 @@ only one conversation at a time has the mind."""
 import os
 import random
 import subprocess
-import time
 import unittest
-from collections import Counter
 
+from killed_conversation import large_mind, pair_counts, talk_then_kill
 from support import PROGRAM, ProgramTest, run
 
 ROUNDS = int(os.environ.get("CHATMIND_KILL_ROUNDS", "200"))
 # Large enough that a save takes some milliseconds to be killed in.
 PAIRS = int(os.environ.get("CHATMIND_KILL_PAIRS", "20000"))
-
-
-def large_mind():
-    return b"".join(b"Phrase %d of the mind with a few more words.\r\n"
-                    b"Reply %d of the mind, long enough to fill the file.\r\n" % (i, i)
-                    for i in range(PAIRS))
-
-
-def pair_counts(data):
-    """How many times each phrase pair is in a mind file of phrase pairs."""
-    lines = [line.rstrip(b"\r") for line in data.split(b"\n")[:-1]]
-    return Counter(zip(lines[0::2], lines[1::2]))
 
 
 class JournalTest(ProgramTest):
@@ -50,35 +37,12 @@ class JournalTest(ProgramTest):
 
     def test_a_killed_conversation_loses_no_pair_it_learned(self):
         rng = random.Random(int(os.environ.get("CHATMIND_KILL_SEED", "1")))
-        base = large_mind()
+        base = large_mind(PAIRS)
         for round_number in range(ROUNDS):
             with self.subTest(round=round_number):
                 self.mind.write_bytes(base)
                 self.journal.unlink(missing_ok=True)
-                process = self.start()
-                lines = rng.randint(1, 12)
-                # Killed while it saves at the end, or while a line is on its way.
-                during_save = rng.random() < 0.4
-                answered = []
-                previous = None
-                for i in range(lines):
-                    line = b"Round %d line %d of the talk." % (round_number, i)
-                    process.stdin.write(line + b"\n")
-                    process.stdin.flush()
-                    if not during_save and i == lines - 1:
-                        time.sleep(rng.uniform(0, 0.003))
-                        break
-                    reply = process.stdout.readline().rstrip(b"\n")
-                    if previous is not None:
-                        answered.append((previous, line))
-                    previous = reply
-                if during_save:
-                    process.stdin.close()
-                    time.sleep(rng.uniform(0, 0.03))
-                process.kill()
-                process.wait()
-                for stream in (process.stdin, process.stdout, process.stderr):
-                    stream.close()
+                answered = talk_then_kill(self.start(), round_number, rng, save_window=0.03)
 
                 counts = self.reopen_and_save()
                 self.assertGreaterEqual(len(counts), PAIRS, "the mind file is whole")

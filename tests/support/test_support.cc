@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "chatmind/windows1251.hpp"
 #include "format/mind_reader.h"
@@ -77,9 +79,16 @@ std::string MindFile(std::initializer_list<std::string_view> lines) {
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
 
 TempDir::TempDir(const std::filesystem::path& parent) {
-  std::string pattern = (parent / "chatmind-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A name nobody has; create_directory tells whether it was free.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = parent / ("chatmind-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = std::move(candidate);
+      return;
+    }
+  }
+  throw std::runtime_error("no free name for a temporary directory in " + parent.string());
 }
 
 TempDir::~TempDir() {

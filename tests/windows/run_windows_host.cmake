@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs the Windows host HOST beside the library LIBRARY under the Wine loader
-# WINE, with a throwaway Wine prefix of WINEARCH (win32 or win64) and home in
-# a scratch directory, and fails unless the host passes.
+# Runs the Windows host HOST beside the library LIBRARY, if any, under the
+# Wine loader WINE, with a throwaway Wine prefix of WINEARCH (win32 or win64)
+# and home in a scratch directory, and fails unless the host passes.
 execute_process(COMMAND mktemp -d -t chatmind-wine-XXXXXX
                 OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE status)

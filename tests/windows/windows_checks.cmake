@@ -2,7 +2,8 @@
 # subdirectories of this build, and checks both: the export tables and the
 # imports, the 32-bit calling convention in the code, and each library in the
 # Windows host of its architecture under Wine, the 32-bit one under the 32-bit
-# Wine loader.
+# Wine loader; and the journal of each, in its own tests and in a host that
+# is killed while it talks.
 find_program(CHATMIND_MINGW_I686 i686-w64-mingw32-g++)
 find_program(CHATMIND_MINGW_X86_64 x86_64-w64-mingw32-g++)
 find_program(CHATMIND_OBJDUMP_I686 i686-w64-mingw32-objdump)
@@ -13,8 +14,13 @@ find_program(CHATMIND_WINE_X86_64 NAMES wine64 wine PATHS /usr/lib/wine)
 # PATH is a script that falls back to the 64-bit loader when it is missing.
 find_program(CHATMIND_WINE_I686 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(CHATMIND_WINESERVER wineserver)
+# GoogleTest's sources, which the Windows builds build the journal's tests
+# with (Debian's googletest, which libgtest-dev brings).
+find_path(CHATMIND_GOOGLETEST_SOURCE CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH
+          DOC "GoogleTest's sources, for the journal's tests in the Windows builds")
 set(windows_tools CHATMIND_MINGW_I686 CHATMIND_MINGW_X86_64 CHATMIND_OBJDUMP_I686
-    CHATMIND_OBJDUMP_X86_64 CHATMIND_WINE_I686 CHATMIND_WINE_X86_64 CHATMIND_WINESERVER)
+    CHATMIND_OBJDUMP_X86_64 CHATMIND_WINE_I686 CHATMIND_WINE_X86_64 CHATMIND_WINESERVER
+    CHATMIND_GOOGLETEST_SOURCE)
 set(windows_tools_found ON)
 foreach(tool IN LISTS windows_tools)
   if(NOT ${tool})
@@ -28,8 +34,9 @@ if(NOT CHATMIND_WINDOWS_CHECKS)
   return()
 endif()
 if(NOT windows_tools_found)
-  message(FATAL_ERROR "CHATMIND_WINDOWS_CHECKS needs MinGW-w64 for i686 and x86-64 and Wine "
-                      "with its 32-bit and 64-bit loaders; scripts/dependencies.sh installs them")
+  message(FATAL_ERROR "CHATMIND_WINDOWS_CHECKS needs MinGW-w64 for i686 and x86-64, Wine "
+                      "with its 32-bit and 64-bit loaders, and GoogleTest's sources; "
+                      "scripts/dependencies.sh installs them")
 endif()
 
 foreach(arch i686 x86_64)
@@ -41,7 +48,8 @@ foreach(arch i686 x86_64)
             --build-generator ${CMAKE_GENERATOR} --build-noclean
             --build-options
               -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-${arch}.cmake
-              -DCMAKE_BUILD_TYPE=Release -DCHATMIND_WERROR=${CHATMIND_WERROR})
+              -DCMAKE_BUILD_TYPE=Release -DCHATMIND_WERROR=${CHATMIND_WERROR}
+              -DCHATMIND_GOOGLETEST_SOURCE=${CHATMIND_GOOGLETEST_SOURCE})
   set_tests_properties(windows_build_${arch} PROPERTIES
     FIXTURES_SETUP windows_${arch} TIMEOUT 1200)
 
@@ -80,5 +88,20 @@ foreach(arch i686 x86_64)
             -DHOST=${windows_build}/tests/windows/chatmind_c_windows_host.exe
             -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
   set_tests_properties(windows_c_interface_host_${arch} PROPERTIES
+    FIXTURES_REQUIRED windows_${arch} TIMEOUT 600)
+
+  # Mind::Open on Windows: the journal's own tests, and a host killed while
+  # it talks and while it saves (CHATMIND_KILL_ROUNDS runs more).
+  add_test(NAME windows_journal_${arch}
+    COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE_${tool_suffix}} -DWINEARCH=${wine_arch}
+            -DWINESERVER=${CHATMIND_WINESERVER}
+            -DHOST=${windows_build}/tests/windows/chatmind_journal_windows_tests.exe
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
+  add_test(NAME windows_journal_kill_${arch}
+    COMMAND ${CMAKE_COMMAND} -DWINE=${CHATMIND_WINE_${tool_suffix}} -DWINEARCH=${wine_arch}
+            -DWINESERVER=${CHATMIND_WINESERVER} -DLIBRARY=${windows_build}/chatmind_c.dll
+            -DHOST=${windows_build}/tests/windows/chatmind_journal_kill_host.exe
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_windows_host.cmake)
+  set_tests_properties(windows_journal_${arch} windows_journal_kill_${arch} PROPERTIES
     FIXTURES_REQUIRED windows_${arch} TIMEOUT 600)
 endforeach()

@@ -1,0 +1,3 @@
+const { Mind, BUNDLED_MIND } = require('chatmind');
+const conversation = new Mind(BUNDLED_MIND).conversation();
+console.log(conversation.reply('Привет!'));
