@@ -74,6 +74,17 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         except OSError:
             return False
 
+    def nginx_sends_to(self, name):
+        """Asks nginx for the health of a replica: true when `name` answered."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.nginx.port, timeout=10)
+        try:
+            connection.request("GET", "/healthz")
+            connection.getresponse().read()
+        finally:
+            connection.close()
+        last = self.nginx.requests()[-1]["upstreams"].split(", ")[-1]
+        return last == f"127.0.0.1:{self.ports[name]}"
+
     def conversation_reads(self):
         """How often Redis read a conversation's state or lock so far."""
         stats = self.redis.command("INFO", "commandstats").decode()
@@ -142,6 +153,10 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         self.wait_until(lambda: self.taken(restarted) == self.taken(other),
                         f"replica {restarted} to catch up")
         self.talk(LINES[4])
+        # nginx tries a replica that failed again only after a second, and
+        # takes it back with the first request that it answers.
+        self.wait_until(lambda: self.nginx_sends_to(restarted),
+                        f"nginx to take replica {restarted} back")
         # Without the other, the conversation goes on through the restarted
         # replica, which answers from the pair taught while it was away.
         self.stop(self.replicas[other])
