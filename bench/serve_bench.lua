@@ -8,6 +8,11 @@
 -- THREADS is wrk's -t, so that each thread starts at its own share of the
 -- ids. Any target that answers every path (nginx) can be measured with the
 -- same requests.
+--
+-- With SERVE_BENCH_ADDRESSES="HOST:PORT HOST:PORT ..." in the environment,
+-- the threads connect to those servers in turn instead of URL's (which
+-- then names the first): replicas that share their conversations take
+-- their load straight from wrk.
 
 -- Requests are made before the run, since building one in request() would
 -- take from the processor that the server shares with wrk. A conversation
@@ -16,8 +21,18 @@ local kRounds = 8
 
 local thread_number = 0
 
+local addresses = {}
+for address in (os.getenv("SERVE_BENCH_ADDRESSES") or ""):gmatch("%S+") do
+  local host, port = address:match("^(.+):(%d+)$")
+  assert(host, "SERVE_BENCH_ADDRESSES: " .. address .. " is no HOST:PORT")
+  addresses[#addresses + 1] = wrk.lookup(host, port)[1]
+end
+
 function setup(thread)
   thread:set("thread_number", thread_number)
+  if #addresses > 0 then
+    thread.addr = addresses[thread_number % #addresses + 1]
+  end
   thread_number = thread_number + 1
 end
 

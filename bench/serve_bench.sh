@@ -34,7 +34,6 @@
 # and so does a server that does not start or does not stop cleanly.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-bench"
 
 seconds=10
 wrk_threads=2
@@ -54,18 +53,11 @@ for argument in "$@"; do
   esac
 done
 
-fail() {
-  echo "serve_bench: $*" >&2
-  exit 1
-}
-
+bench_name=serve_bench
+source "$root/bench/serve_bench_common.sh"
 source "$root/scripts/dependencies.sh"
 chatmind_install_dependencies "${chatmind_packages[@]}" "${chatmind_bench_packages[@]}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHATMIND_BUILD_BENCHMARKS=ON \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target chatmind_tool chatmind-generate-mind >&2
-chatmind="$build/tools/chatmind"
-client=(python3 "$root/bench/serve_client.py")
+build_bench_programs
 
 # Each connection is a descriptor in wrk and in the server alike.
 needed_descriptors=$((2 * connection_counts[-1] + 1024))
@@ -156,27 +148,8 @@ start_server() {
   local directory="$scratch/$1"
   mkdir "$directory"
   cp "$mind" "$directory/bench.mind"
-  "$chatmind" serve --mind "$directory/bench.mind" --listen 127.0.0.1:0 \
-    --max-conversations $((2 * conversations)) >"$directory/serve.out" 2>"$directory/serve.err" &
-  server_pid=$!
-  server_url=
-  for _ in $(seq 600); do
-    server_url="$(head -n 1 "$directory/serve.out" | grep -oE 'http://[^[:space:]]+/' || true)"
-    [ -n "$server_url" ] && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$server_url" ]; then
-    cat "$directory/serve.out" "$directory/serve.err" >&2
-    if ! kill -0 "$server_pid" 2>/dev/null; then
-      local status
-      wait "$server_pid" && status=0 || status=$?
-      server_pid=
-      fail "chatmind serve exited with status $status before it was ready"
-    fi
-    fail "chatmind serve printed no URL within 60 seconds"
-  fi
-  head -n 1 "$directory/serve.out"
+  start_chatmind "$directory" --mind "$directory/bench.mind" --listen 127.0.0.1:0 \
+    --max-conversations $((2 * conversations))
   rss_ready=$(resident_kb "$server_pid")
   "${client[@]}" open "$server_url" "$conversations" "$scratch/ids.txt"
   rss_opened=$(resident_kb "$server_pid")
@@ -191,46 +164,10 @@ start_server() {
 # stop_server NAME: stops the server as SIGTERM does and fails unless it
 # exits with status 0.
 stop_server() {
-  local status
-  kill -TERM "$server_pid"
-  wait "$server_pid" && status=0 || status=$?
+  stop_chatmind "$scratch/$1" "$server_pid"
   server_pid=
-  if [ "$status" -ne 0 ]; then
-    cat "$scratch/$1/serve.err" >&2
-    fail "chatmind serve exited with status $status after SIGTERM"
-  fi
 }
 
-# thread_ticks PID...: a line "TID TICKS NAME" for each thread of the
-# processes PID..., TICKS its processor time so far in clock ticks.
-thread_ticks() {
-  local pid stat line name tid
-  local -a fields
-  for pid in "$@"; do
-    for stat in /proc/"$pid"/task/*/stat; do
-      read -r line 2>/dev/null <"$stat" || continue
-      read -r -a fields <<<"${line##*) }"
-      name="${line#*(}"
-      tid="${stat%/stat}"
-      echo "${tid##*/} $((fields[11] + fields[12])) ${name%)*}"
-    done
-  done
-}
-# Busy ticks of the whole machine, from the first line of /proc/stat.
-machine_ticks() {
-  awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9 }' /proc/stat
-}
-# children_seconds VARIABLE: sets VARIABLE to the processor seconds of this
-# shell's finished children (wrk among them). `times` speaks for the shell it
-# runs in, so this must not run in a subshell.
-children_seconds() {
-  local -a parts
-  times >"$scratch/times"
-  read -r -a parts < <(tail -n 1 "$scratch/times")
-  printf -v "$1" '%s' "$(awk -v user="${parts[0]}" -v kernel="${parts[1]}" 'function s(t,  m) {
-      m = t; sub(/m.*/, "", m); sub(/^[0-9]+m/, "", t); sub(/s$/, "", t); return m * 60 + t
-    } BEGIN { printf "%.3f", s(user) + s(kernel) }')"
-}
 nginx_workers() {
   local stat line
   local -a fields
@@ -242,59 +179,7 @@ nginx_workers() {
   return 0
 }
 
-tick_rate=$(getconf CLK_TCK)
 results="$scratch/results.txt"
-# run_wrk NAME URL CONNECTIONS PID...: one wrk run against the processes
-# PID..., whose figures go to the results.
-run_wrk() {
-  local name="$1" url="$2" connections="$3"
-  shift 3
-  local output="$scratch/wrk-$name-$connections.txt"
-  local machine_before machine_after wrk_before wrk_after
-  thread_ticks "$@" >"$scratch/threads-before"
-  machine_before=$(machine_ticks)
-  children_seconds wrk_before
-  # wrk drops an answer slower than its timeout from the percentiles and
-  # counts it as an error; the server's own time for a request, 10 s, lets
-  # the slow answers count where they belong.
-  wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --timeout 10s --latency \
-    -s "$root/bench/serve_bench.lua" "$url" -- "$scratch/ids.txt" "$bodies" "$wrk_threads" \
-    >"$output" || {
-    cat "$output" >&2
-    fail "wrk failed against $name"
-  }
-  thread_ticks "$@" >"$scratch/threads-after"
-  machine_after=$(machine_ticks)
-  children_seconds wrk_after
-  echo "--- $name, $connections connections"
-  grep -v '^serve_bench:' "$output"
-  local figures
-  figures="$(grep '^serve_bench:' "$output")" || fail "wrk printed no figures against $name"
-  local wall
-  wall=$(sed -E 's/.* seconds=([0-9.]+).*/\1/' <<<"$figures")
-  # Each thread's share of a core over the run, busiest first.
-  awk -v rate="$tick_rate" -v wall="$wall" '
-    NR == FNR { before[$1] = $2; next }
-    {
-      name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
-      printf "%.1f %s/%s\n", ($2 - before[$1]) / rate / wall * 100, name, $1
-    }' "$scratch/threads-before" "$scratch/threads-after" | sort -rn >"$scratch/shares"
-  echo "processor of $name by thread (% of a core):" \
-    "$(awk '$1 >= 1 { printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1 }' "$scratch/shares")"
-  awk -v name="$name" -v connections="$connections" -v rate="$tick_rate" \
-    -v target="$(awk '{ sum += $1 } END { print sum }' "$scratch/shares")" \
-    -v machine=$((machine_after - machine_before)) \
-    -v wrk_share="$(awk -v a="$wrk_before" -v b="$wrk_after" -v wall="$wall" \
-      'BEGIN { print (b - a) / wall * 100 }')" \
-    '{
-      for (i = 2; i <= NF; ++i) { split($i, pair, "="); value[pair[1]] = pair[2] }
-      rest = machine / rate / value["seconds"] * 100 - target - wrk_share
-      print name, connections, value["rps"], value["p50_ms"], value["p99_ms"], value["max_ms"],
-        value["status_errors"], value["connect"] + value["read"] + value["write"],
-        value["timeout"], target, wrk_share, (rest < 0 ? 0 : rest)
-    }' <<<"$figures" >>"$results"
-}
-
 # Each count meets a freshly started server in the same state: a server
 # learns from what it is told and its conversations grow longer, which
 # changes what a reply costs.
@@ -304,8 +189,10 @@ for connections in "${connection_counts[@]}"; do
   start_server "serve-$connections"
   [ -n "$memory_figures" ] || memory_figures="$rss_ready $rss_opened $rss_answered"
   # shellcheck disable=SC2046  # one pid a word
-  run_wrk nginx "$nginx_url" "$connections" "$nginx_pid" $(nginx_workers)
-  run_wrk chatmind "$server_url" "$connections" "$server_pid"
+  run_wrk nginx "$nginx_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" "$nginx_pid" \
+    $(nginx_workers)
+  run_wrk chatmind "$server_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" \
+    "$server_pid"
   learned_figures+="${learned_figures:+, }$(metric chatmind_learned_pairs_total) at $connections connections"
   server_threads=$(find "/proc/$server_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
   stop_server "serve-$connections"
@@ -346,9 +233,6 @@ printf '  %-40s %8s  (+%s)\n' "$conversations conversations opened:" "$(megabyte
 printf '  %-40s %8s  (+%s)\n' "each answered one message:" \
   "$(megabytes "$rss_answered")" "$(megabytes $((rss_answered - rss_ready)))"
 
-verdict() {
-  if [ "$1" = 1 ]; then echo met; else echo "NOT MET"; fi
-}
 ratio_100=$(awk '$2 == 100 { rps[$1] = $3 } END { printf "%.2f", rps["chatmind"] / rps["nginx"] }' \
   "$results")
 p99_1000=$(awk '$1 == "chatmind" && $2 == 1000 { print $5 }' "$results")

@@ -11,14 +11,22 @@ Usage:
   serve_client.py probe URL BODIES      one message, whose reply must be JSON
   serve_client.py metric URL NAME       the value of a metric without labels
   serve_client.py free-port             a loopback port free at this moment
+  serve_client.py propagation TEACHER LEARNER COUNT
+                                        COUNT pairs taught through the replica
+                                        at TEACHER, and for each the time from
+                                        its reply until the replica at LEARNER
+                                        took it: the median, 99th percentile
+                                        and longest, in ms
 
 Any answer but the expected one fails the step with a message on stderr."""
 
 import http.client
 import json
 import re
+import math
 import socket
 import sys
+import time
 import urllib.parse
 
 CONVERSATION_ID = re.compile(r"[0-9a-f]{32}")
@@ -118,6 +126,45 @@ def metric(url, name):
     raise Failure(f"GET /metrics has no {name}")
 
 
+def taken_step(connection):
+    """The last step of the stream that a replica took, as a pair of numbers
+    that order like the stream."""
+    answer = exchange(connection, "GET", "/healthz", None, {}, 200)
+    milliseconds, sequence = str(answer.get("taken", "")).split("-")
+    return int(milliseconds), int(sequence)
+
+
+def propagation(teacher_url, learner_url, count):
+    teacher, learner = connect(teacher_url), connect(learner_url)
+    # Lines of this call alone, so that a call after another teaches too.
+    call = time.time_ns() % 10**9
+    # A conversation's state grows with what it said: a new one now and then.
+    lines_per_conversation = 20
+    seconds = []
+    for number in range(count):
+        if number % lines_per_conversation == 0:
+            conversation = exchange(teacher, "POST", "/v1/conversations", b"", {}, 201)["id"]
+            path = f"/v1/conversations/{conversation}/messages?explain=1"
+            exchange(teacher, "POST", path, json.dumps({"text": "Привет!"}).encode(), JSON_HEADERS,
+                     200)
+        # A line that no mind holds teaches the pair (the reply before it, the line).
+        body = json.dumps({"text": f"Проверка связи {call} номер {number}."}).encode()
+        answer = exchange(teacher, "POST", path, body, JSON_HEADERS, 200)
+        replied = time.perf_counter()
+        if not answer.get("explanation", {}).get("learned"):
+            raise Failure(f"POST {path} taught no pair: {answer!r}")
+        # The teacher took the pair's step before it replied; it may have
+        # taken later ones too, which the learner must then reach as well.
+        step = taken_step(teacher)
+        while taken_step(learner) < step:
+            if time.perf_counter() - replied > 10:
+                raise Failure(f"the replica at {learner_url} did not take step {step} in 10 s")
+        seconds.append(time.perf_counter() - replied)
+    seconds.sort()
+    print(f"pairs={count} median_ms={seconds[count // 2] * 1e3:.3f} "
+          f"p99_ms={seconds[math.ceil(0.99 * count) - 1] * 1e3:.3f} max_ms={seconds[-1] * 1e3:.3f}")
+
+
 def free_port():
     with socket.socket() as probe_socket:
         probe_socket.bind(("127.0.0.1", 0))
@@ -132,6 +179,8 @@ def main(arguments):
         "probe": (probe, 2),
         "metric": (metric, 2),
         "free-port": (free_port, 0),
+        "propagation": (lambda teacher, learner, count: propagation(teacher, learner, int(count)),
+                        3),
     }
     if not arguments or arguments[0] not in steps or len(arguments) - 1 != steps[arguments[0]][1]:
         print(__doc__, file=sys.stderr)

@@ -6,14 +6,16 @@
 #   scripts/bench.sh --sizes=1000,10000 --reference-max-pairs=10000
 #   scripts/bench.sh --benchmark_filter=load --help
 # `scripts/bench.sh serve` runs only the benchmark of chatmind serve
-# (bench/serve_bench.sh) instead.
+# (bench/serve_bench.sh) instead, and `scripts/bench.sh replicas` only that
+# of two of its replicas sharing a Redis (bench/replicas_bench.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
 chatmind_install_dependencies "${chatmind_packages[@]}" "${chatmind_bench_packages[@]}"
-if [ "${1:-}" = serve ]; then
-  exec "$root/bench/serve_bench.sh" "${@:2}"
-fi
+case "${1:-}" in
+  serve) exec "$root/bench/serve_bench.sh" "${@:2}" ;;
+  replicas) exec "$root/bench/replicas_bench.sh" "${@:2}" ;;
+esac
 chatmind_build "$root" "$root/build-bench" -DCHATMIND_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >&2
 "$root/build-bench/bench/chatmind-bench" "$@"
 python3 "$root/bench/python_reply.py" "$root/build-bench"

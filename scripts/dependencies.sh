@@ -3,7 +3,7 @@
 # any is missing. Sourced by the other scripts; run as root to install.
 # The Python package builds and is tested with Debian's own Python tools.
 chatmind_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev libedit-dev pkgconf python3
-  libboost-dev nlohmann-json3-dev
+  libboost-dev nlohmann-json3-dev libhiredis-dev
   python3-pytest python3-setuptools python3-wheel python3-venv python3-pip)
 # The Node.js package is built and tested with Node.js and npm: Debian's
 # nodejs and npm, unless the machine has a node and an npm of its own.
@@ -15,9 +15,12 @@ chatmind_browser_packages=(chromium chromium-driver python3-selenium)
 chatmind_windows_packages=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
 # Fuzzing needs clang and its libFuzzer runtime.
 chatmind_fuzz_packages=(clang-14 libclang-rt-14-dev)
+# Replicas of chatmind serve share a Redis; their tests and benchmark start
+# their own, and put nginx in front of the replicas as the load balancer.
+chatmind_replica_packages=(redis-server nginx-light)
 # The benchmark of chatmind serve loads it with wrk and measures nginx beside
 # it, as the ceiling of HTTP on the same machine.
-chatmind_bench_packages=(wrk nginx-light)
+chatmind_bench_packages=(wrk "${chatmind_replica_packages[@]}")
 
 # Usage: chatmind_install_dependencies PACKAGE...; a PACKAGE:ARCH of another
 # architecture has that architecture added to dpkg first.

@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
 chatmind_install_dependencies "${chatmind_packages[@]}" "${chatmind_browser_packages[@]}" \
-  "${chatmind_windows_packages[@]}" "${chatmind_fuzz_packages[@]}"
+  "${chatmind_replica_packages[@]}" "${chatmind_windows_packages[@]}" "${chatmind_fuzz_packages[@]}"
 jobs="$(nproc)"
 
 echo "== Release build and tests" >&2

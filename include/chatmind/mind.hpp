@@ -95,6 +95,13 @@ class Mind {
   // Drops the pending pair `id`. Fails as Approve does.
   Status Reject(std::uint64_t id);
 
+  // Learns (key, reply) of `pair` through the learning rule, as though a
+  // conversation taught it now, noting its conversation and time; the
+  // journal records it. Returns whether it was learned (not when the mind
+  // knew it). With Learning::kShared, the owner applies so the pairs that
+  // conversations hand out, in the order every mind sharing them agrees on.
+  bool Learn(const TaughtPair& pair);
+
   // Forgets every phrase pair whose key is `key` and whose reply is
   // `reply`, whether a mind file or a conversation taught it: the mind then
   // answers as one that never held them, and the next save leaves them
@@ -148,6 +155,11 @@ class Conversation {
   // Names this conversation in the pairs it teaches (Mind::ListTaught);
   // empty at first.
   void SetLabel(std::string_view label);
+
+  // With Learning::kShared: the pair the last reply taught, which the mind
+  // does not know yet, for the owner to apply (Mind::Learn); null when it
+  // taught none.
+  const TaughtPair* LastShared() const;
 
   // Turns the recording of explanations on or off (off at first). While
   // on, every reply also records what it matched, which costs a little.

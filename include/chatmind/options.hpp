@@ -24,6 +24,10 @@ enum class Learning {
   // Such a pair is held for review: the mind does not answer from it until
   // it is approved (Mind::Approve), and a rejected one is dropped.
   kReview,
+  // Such a pair is handed to the mind's owner (Conversation::LastShared)
+  // and learned only when the owner applies it (Mind::Learn): for minds
+  // that share what they learn, which must learn it in one order.
+  kShared,
 };
 
 // How a Mind answers and learns, fixed when it is made. All text is

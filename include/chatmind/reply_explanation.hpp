@@ -13,9 +13,10 @@ namespace chatmind {
 struct ReplyOutcome {
   ReplySource source = ReplySource::kNone;
   // Whether the reply taught the mind the pair (the previous reply, this
-  // text), or held it for review.
+  // text), held it for review, or handed it out (Learning::kShared).
   bool learned = false;
   bool held = false;
+  bool shared = false;
 };
 
 // Why an engine gave a reply: the decision it made, recorded as it was made

@@ -14,8 +14,11 @@ class Conversation::Core {
 
   std::string Reply(std::string_view text) {
     return mind_.Reply(history_, text.substr(0, text.find('\0')), label_,
-                       explaining_ == Explaining::kOn ? &explanation_ : nullptr, outcome_);
+                       explaining_ == Explaining::kOn ? &explanation_ : nullptr, outcome_,
+                       shared_);
   }
+
+  const TaughtPair* shared() const { return outcome_.shared ? &shared_ : nullptr; }
 
   void SetLabel(std::string_view label) { label_ = label; }
 
@@ -34,6 +37,7 @@ class Conversation::Core {
   ReplyHistory history_;
   std::string label_;
   ReplyOutcome outcome_;
+  TaughtPair shared_;
   Explaining explaining_ = Explaining::kOff;
   ReplyExplanation explanation_;
 };

@@ -39,6 +39,8 @@ StatusOr<TaughtPair> Mind::Approve(std::uint64_t id) { return core_->Approve(id)
 
 Status Mind::Reject(std::uint64_t id) { return core_->Reject(id); }
 
+bool Mind::Learn(const TaughtPair& pair) { return core_->Learn(pair); }
+
 StatusOr<std::size_t> Mind::Forget(std::string_view key, std::string_view reply) {
   return core_->Forget(key, reply);
 }
@@ -62,6 +64,8 @@ const ReplyOutcome& Conversation::LastOutcome() const {
   static const ReplyOutcome kNothing;
   return core_ ? core_->outcome() : kNothing;
 }
+
+const TaughtPair* Conversation::LastShared() const { return core_ ? core_->shared() : nullptr; }
 
 void Conversation::SetLabel(std::string_view label) {
   if (core_) core_->SetLabel(label);

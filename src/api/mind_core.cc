@@ -68,10 +68,23 @@ std::int64_t NowMs() {
 // them, or holds them for review, noting the conversation and the time.
 class Mind::Core::ReplyTeacher final : public Teacher {
  public:
-  ReplyTeacher(Mind::Core& mind, std::string_view label) : mind_(mind), label_(label) {}
+  ReplyTeacher(Mind::Core& mind, std::string_view label, TaughtPair& shared)
+      : mind_(mind), label_(label), shared_(shared) {}
 
   Lesson Teach(std::string_view key, std::string_view reply) override {
     const PairNote note{0, NowMs(), label_};
+    if (mind_.options_.learning == Learning::kShared) {
+      // A pair the mind knows would teach it nothing when applied either.
+      if (mind_.knowledge_->Holds(key, reply)) return {};
+      shared_ = TaughtPair{
+          0,
+          std::string(key),
+          std::string(reply),
+          TaughtPair::State::kPending,
+          std::string(label_),
+          std::chrono::system_clock::time_point(std::chrono::milliseconds(note.time_ms))};
+      return {false, false, true};
+    }
     if (mind_.options_.learning == Learning::kReview) {
       if (mind_.knowledge_->Holds(key, reply)) return {};
       const std::optional<std::uint64_t> held = mind_.ledger_.Hold(key, reply, note);
@@ -89,6 +102,7 @@ class Mind::Core::ReplyTeacher final : public Teacher {
  private:
   Mind::Core& mind_;
   std::string_view label_;
+  TaughtPair& shared_;
   std::uint64_t ticket_ = 0;
 };
 
@@ -262,6 +276,21 @@ TaughtPage Mind::Core::ListTaughtNewest(std::uint64_t before, std::size_t limit)
   return ledger_.ListNewest(before, limit);
 }
 
+bool Mind::Core::Learn(const TaughtPair& pair) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(pair.time.time_since_epoch());
+  const PairNote note{0, ms.count(), pair.conversation};
+  std::uint64_t ticket = 0;
+  {
+    const std::shared_lock lock(knowledge_mutex_);
+    const std::optional<std::uint64_t> learned = knowledge_->Learn(pair.key, pair.reply, note);
+    if (!learned) return false;
+    ticket = *learned;
+  }
+  if (ticket != 0) journal_->Commit(ticket);
+  return true;
+}
+
 StatusOr<TaughtPair> Mind::Core::Approve(std::uint64_t id) {
   const std::lock_guard maintenance(maintenance_);
   StatusOr<TaughtPair> pending = ledger_.Find(id, /*pending=*/true);
@@ -366,8 +395,9 @@ Status Mind::Core::SaveAndUnload(std::string_view path) {
 }
 
 std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text, std::string_view label,
-                              ReplyExplanation* explanation, ReplyOutcome& outcome) {
-  ReplyTeacher teacher(*this, label);
+                              ReplyExplanation* explanation, ReplyOutcome& outcome,
+                              TaughtPair& shared) {
+  ReplyTeacher teacher(*this, label, shared);
   std::string reply;
   for (;;) {
     {

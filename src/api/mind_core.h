@@ -57,9 +57,13 @@ class Mind::Core {
   Status SaveAndUnload(std::string_view path);
 
   // One reply of the conversation whose history is `history` and whose
-  // label is `label`, by the mind's rules, as ComposeReply gives it.
+  // label is `label`, by the mind's rules, as ComposeReply gives it. With
+  // Learning::kShared, the pair it hands out goes to `shared`.
   std::string Reply(ReplyHistory& history, std::string_view text, std::string_view label,
-                    ReplyExplanation* explanation, ReplyOutcome& outcome);
+                    ReplyExplanation* explanation, ReplyOutcome& outcome, TaughtPair& shared);
+
+  // Mind::Learn.
+  bool Learn(const TaughtPair& pair);
 
   // Mind::ListTaught, Approve, Reject and Forget.
   TaughtPage ListTaught(std::uint64_t after, std::size_t limit) const;

@@ -60,7 +60,7 @@ std::string ComposeReply(Knowledge& knowledge, ReplyHistory& history, std::strin
                      : Lesson{knowledge.Learn(last_reply, normalized).has_value(), false};
   }
   const bool learned = lesson.learned;
-  if (outcome) *outcome = ReplyOutcome{source, learned, lesson.held};
+  if (outcome) *outcome = ReplyOutcome{source, learned, lesson.held, lesson.shared};
   if (explanation) {
     explanation->source = source;
     explanation->learned = learned;

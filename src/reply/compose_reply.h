@@ -27,6 +27,7 @@ struct ReplyRules {
 struct Lesson {
   bool learned = false;
   bool held = false;
+  bool shared = false;
 };
 
 // Takes the pairs that replies teach, once the learning policy allows them:

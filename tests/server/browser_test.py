@@ -12,14 +12,9 @@ import unittest
 import urllib.error
 import urllib.request
 
-from selenium.webdriver.common.keys import Keys
-
-from browser_support import WAIT_SECONDS, BrowserTestCase
+from browser_support import GREETING, GREETING_REPLY, WAIT_SECONDS, ChatPageTestCase
 
 PROGRAM = os.environ["CHATMIND"]
-GREETING = "Привет!"
-# The bundled mind's answer to a greeting that opens a conversation.
-GREETING_REPLY = "Привет! Рад тебя видеть. Как у тебя дела?"
 
 
 class Server:
@@ -66,7 +61,7 @@ class Server:
         return self.process.returncode
 
 
-class BrowserTest(BrowserTestCase):
+class BrowserTest(ChatPageTestCase):
     def setUp(self):
         self.server = None
 
@@ -79,38 +74,12 @@ class BrowserTest(BrowserTestCase):
         nothing stored from an earlier server that had the same port."""
         self.stop_server()
         self.server = Server(*server_args)
-        self.browser.get(self.server.url)
-        self.browser.execute_script("localStorage.clear()")
-        self.browser.refresh()
-        self.field = self.element("#message")
+        self.open_chat(self.server.url)
 
     def stop_server(self):
         if self.server:
             server, self.server = self.server, None
             self.assertEqual(server.stop(), 0, "the server did not stop cleanly")
-
-    def type_line(self, text):
-        """Types `text` and presses Enter. Characters the driver cannot type
-        (beyond the Basic Multilingual Plane) are put in as a paste would."""
-        if all(ord(character) <= 0xFFFF for character in text):
-            self.field.send_keys(text)
-        else:
-            self.browser.execute_script(
-                "arguments[0].value = arguments[1];"
-                "arguments[0].dispatchEvent(new Event('input', {bubbles: true}));",
-                self.field, text)
-        self.field.send_keys(Keys.ENTER)
-
-    def say(self, text):
-        """Sends a line and waits for its reply; returns the reply."""
-        replies = len(self.texts(".reply"))
-        self.type_line(text)
-        self.wait_for_count(".reply", replies + 1)
-        return self.texts(".reply")[-1]
-
-    def stored_id(self):
-        return self.browser.execute_script(
-            "return JSON.parse(localStorage.getItem('chatmind.conversation')).id")
 
     def newest_is_in_view(self):
         return self.browser.execute_script(

@@ -2,12 +2,11 @@
 keep-alive connections over many conversations. Every answer is a
 well-formed reply of the contract, and the metrics count every one."""
 
-import json
 import random
 import threading
 import unittest
 
-from server_support import ServerTest, mind_bytes, scaled
+from server_support import ServerTest, mind_bytes, reply_problem, scaled
 
 THREADS = 8
 REQUESTS = scaled(200)  # per thread
@@ -42,7 +41,7 @@ class LoadTest(ServerTest):
                 for request in range(REQUESTS):
                     conversation = mine[request % len(mine)]
                     response = talker.say(conversation, rng.choice(LINES))
-                    problem = self.problem(response)
+                    problem = reply_problem(response)
                     if problem:
                         problems.append((conversation, problem))
             except Exception as error:  # noqa: BLE001  (reported below)
@@ -64,25 +63,6 @@ class LoadTest(ServerTest):
                          THREADS * REQUESTS)
         self.assertEqual(metrics[("chatmind_open_conversations", ())], CONVERSATIONS)
         self.stop(server)
-
-    @staticmethod
-    def problem(response):
-        """What is wrong with a reply's response, or None."""
-        if response.status != 200:
-            return f"status {response.status}: {response.body[:200]!r}"
-        if not response.headers.get("Content-Type", "").startswith("application/json"):
-            return f"Content-Type {response.headers.get('Content-Type')!r}"
-        length = response.headers.get("Content-Length")
-        if length is not None and length != str(len(response.body)):
-            return f"Content-Length {length!r} for {len(response.body)} bytes"
-        try:
-            body = json.loads(response.body.decode("utf-8"))
-        except ValueError as error:
-            return f"not JSON: {error}: {response.body[:200]!r}"
-        if not (isinstance(body, dict) and set(body) == {"reply"}
-                and isinstance(body["reply"], str) and body["reply"]):
-            return f"not a reply: {body!r}"
-        return None
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import json
 import os
 import re
 import selectors
+import shutil
 import signal
 import subprocess
 import sys
@@ -20,6 +21,7 @@ HERE = Path(__file__).resolve().parent
 # The command-line tests' scratch directories and mind files serve here too.
 sys.path.insert(0, str(HERE.parent / "cli"))
 from support import ScratchTest, mind_bytes  # noqa: E402  pylint: disable=wrong-import-position
+from redis_support import RedisServer  # noqa: E402  pylint: disable=wrong-import-position
 SOURCE_MIND = HERE.parent.parent / "data" / "default.mind"
 # Sanitized programs are several times slower: loops of requests shrink by it.
 SCALE = float(os.environ.get("CHATMIND_SERVER_SCALE", "1"))
@@ -40,6 +42,26 @@ def mind_pairs(data):
     """The (key, value) records of a mind file's bytes, as text."""
     lines = data.decode("cp1251").replace("\r\n", "\n").split("\n")[:-1]
     return list(zip(lines[0::2], lines[1::2]))
+
+
+def reply_problem(response):
+    """What is wrong with the response to a line, or None for a well-formed
+    200 {"reply": text} with a text."""
+    if response.status != 200:
+        return f"status {response.status}: {response.body[:200]!r}"
+    if not response.headers.get("Content-Type", "").startswith("application/json"):
+        return f"Content-Type {response.headers.get('Content-Type')!r}"
+    length = response.headers.get("Content-Length")
+    if length is not None and length != str(len(response.body)):
+        return f"Content-Length {length!r} for {len(response.body)} bytes"
+    try:
+        body = json.loads(response.body.decode("utf-8"))
+    except ValueError as error:
+        return f"not JSON: {error}: {response.body[:200]!r}"
+    if not (isinstance(body, dict) and set(body) == {"reply"}
+            and isinstance(body["reply"], str) and body["reply"]):
+        return f"not a reply: {body!r}"
+    return None
 
 
 class Response:
@@ -97,10 +119,10 @@ class Client:
 class Server:
     """A running `chatmind serve`; its standard error is kept for failures."""
 
-    def __init__(self, args, cwd, preexec_fn=None):
+    def __init__(self, args, cwd, preexec_fn=None, listen="127.0.0.1:0"):
         self.args = args
         self.process = subprocess.Popen(
-            [PROGRAM, "serve", *args, "--listen", "127.0.0.1:0"], cwd=cwd,
+            [PROGRAM, "serve", *args, "--listen", listen], cwd=cwd,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=preexec_fn)
         self.errors = bytearray()
@@ -197,9 +219,10 @@ def parse_metrics(text):
 class ServerTest(ScratchTest):
     """A test with a scratch directory, the servers' current directory."""
 
-    def start(self, *args, preexec_fn=None):
-        """A server with `args`, killed at the end of the test if still running."""
-        server = Server([str(arg) for arg in args], self.dir, preexec_fn)
+    def start(self, *args, preexec_fn=None, listen="127.0.0.1:0"):
+        """A server with `args`, killed at the end of the test if still
+        running; on a free port unless `listen` names one."""
+        server = Server([str(arg) for arg in args], self.dir, preexec_fn, listen)
         self.addCleanup(server.kill)
         return server
 
@@ -260,3 +283,104 @@ class ServerTest(ScratchTest):
             self.assertReply(client.say(conversation, "Привет!"))
         finally:
             client.close()
+
+
+class ReplicaTest(ServerTest):
+    """Replicas of one mind (chatmind serve --redis) over a redis-server of
+    the test's own: each in a subdirectory of the scratch directory with its
+    own copy of the original mind (`write_original`), with the admin token
+    TOKEN and the fallback FALLBACK, its keys under `prefix`."""
+
+    TOKEN = "s3cret"
+    AUTH = {"Authorization": f"Bearer {TOKEN}"}
+    FALLBACK = "Не знаю."
+    prefix = "chatmind:"
+
+    def start_redis(self, append_only=False):
+        """The Redis of the replicas started after, killed at the end."""
+        self.redis = RedisServer(self.dir / "redis", append_only=append_only)
+        self.addCleanup(self.redis.kill)
+        return self.redis
+
+    def write_original(self, lines):
+        """The mind file each replica starts with a copy of."""
+        self.original = self.write_mind(lines, "original.mind")
+
+    def start_replica(self, name, *args):
+        """The replica `name`, in the subdirectory `name`, whose mind file
+        (`mind_file`) is a copy of the original unless it has one already."""
+        path = self.dir / name / "bot.mind"
+        if not path.exists():
+            path.parent.mkdir()
+            shutil.copyfile(self.original, path)
+        if self.prefix != ReplicaTest.prefix:
+            args = ("--redis-prefix", self.prefix, *args)
+        replica = self.start("--mind", path, "--redis", self.redis.url, "--admin-token",
+                             self.TOKEN, "--fallback", self.FALLBACK, *args)
+        replica.mind_file = path
+        return replica
+
+    def stream(self):
+        """XINFO STREAM of the replicas' stream, as {name: value}; {} before any step."""
+        key = self.prefix + "stream"
+        if not self.redis.command("EXISTS", key):
+            return {}
+        info = self.redis.command("XINFO", "STREAM", key)
+        return {name.decode(): value for name, value in zip(info[0::2], info[1::2])}
+
+    def steps(self):
+        """Every step the stream holds, as (id, {field: value}), oldest first."""
+        return [(id_.decode(), {name.decode(): value.decode("cp1251")
+                                for name, value in zip(fields[0::2], fields[1::2])})
+                for id_, fields in self.redis.command("XRANGE", self.prefix + "stream", "-", "+")]
+
+    def last_step(self):
+        """The id of the stream's last step, "0-0" before any."""
+        return self.stream().get("last-generated-id", b"0-0").decode()
+
+    def health(self, replica):
+        """The response to GET /healthz."""
+        client = replica.client()
+        try:
+            return client.request("GET", "/healthz")
+        finally:
+            client.close()
+
+    def wait_health(self, replica, status, redis):
+        """Waits until /healthz answers `status` with "redis": `redis`."""
+        deadline = time.monotonic() + PATIENCE
+        while True:
+            response = self.health(replica)
+            body = self.assertJson(response, response.status)
+            if (response.status, body["redis"]) == (status, redis):
+                return body
+            self.assertLess(time.monotonic(), deadline, f"{replica.url}: {response}")
+            time.sleep(0.01)
+
+    def wait_taken(self, replicas):
+        """Waits until every replica took the stream's last step; how long it took."""
+        last = self.last_step()
+        started = time.monotonic()
+        for replica in replicas:
+            while True:
+                response = self.health(replica)
+                if response.status == 200 and response.json()["taken"] == last:
+                    break
+                self.assertLess(time.monotonic() - started, PATIENCE,
+                                f"{replica.url} did not take {last}: {response}")
+                time.sleep(0.002)
+        return time.monotonic() - started
+
+    def group_save(self, replica, replicas):
+        """Asks `replica` for a group save, then waits until `replicas` took it;
+        their files' bytes, which must be alike."""
+        client = replica.client()
+        try:
+            saved = client.request("POST", "/v1/mind/save", headers=self.AUTH)
+        finally:
+            client.close()
+        self.assertEqual(self.assertJson(saved, 200)["saved"], True)
+        self.wait_taken(replicas)
+        files = [replica.mind_file.read_bytes() for replica in replicas]
+        self.assertEqual(len(set(files)), 1, "every replica's file holds the same bytes")
+        return files[0]

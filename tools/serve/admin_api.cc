@@ -113,9 +113,13 @@ Response Api::Save() {
                          "with --mind FILE to learn into a file");
   }
   const auto started = Clock::now();
-  const Status saved = mind_.Save(settings_.mind_path);
+  // A replica saves when every replica does: at the save's step of the stream.
+  const Status saved = replica_ ? replica_->replication.Save() : mind_.Save(settings_.mind_path);
   const auto took = Clock::now() - started;
   metrics_.SetLastSaveDuration(took);
+  if (replica_ && saved.code() == Status::Code::kIOError && !replica_->replication.Health().ok()) {
+    return StoreUnavailable(saved);
+  }
   if (!saved.ok()) return ErrorResponse(500, "save_failed", saved);
   return JsonResponse(200,
                       {{"saved", true}, {"seconds", std::chrono::duration<double>(took).count()}});
@@ -193,7 +197,12 @@ Response Api::Forget(const Request& request) {
       return ErrorResponse(422, "unencodable_text", status.message());
     }
   }
-  const StatusOr<std::size_t> forgotten = mind_.Forget(key_cp1251, reply_cp1251);
+  const StatusOr<std::size_t> forgotten =
+      replica_ ? replica_->replication.Forget(key_cp1251, reply_cp1251)
+               : mind_.Forget(key_cp1251, reply_cp1251);
+  if (replica_ && forgotten.status().code() == Status::Code::kIOError) {
+    return StoreUnavailable(forgotten.status());
+  }
   const Status& status = forgotten.status();
   if (status.code() == Status::Code::kNotFound) return UnknownPair(status.message());
   if (status.code() == Status::Code::kInvalidArgument) {

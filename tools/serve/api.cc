@@ -20,6 +20,14 @@ constexpr std::string_view kConversations = "/v1/conversations";
 constexpr std::string_view kMessages = "/messages";
 constexpr std::string_view kJson = "application/json";
 
+Response TooManyConversations() {
+  Response response = ErrorResponse(
+      429, "too_many_conversations",
+      "the server holds as many conversations as it may; try again when some have ended");
+  response.headers.emplace_back("Retry-After", "60");
+  return response;
+}
+
 Response UnknownConversation() {
   return ErrorResponse(404, "unknown_conversation",
                        "no such conversation is open: it was closed, it expired, or the server "
@@ -44,11 +52,13 @@ bool WantsExplanation(std::string_view query) {
 
 }  // namespace
 
-Api::Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings)
+Api::Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings,
+         std::optional<Replica> replica)
     : mind_(mind),
       conversations_(conversations),
       metrics_(metrics),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)),
+      replica_(replica) {}
 
 bool Api::Blocks(const Request& request) {
   // Saves and forgetting rebuild the mind; reviews sync the journal.
@@ -87,10 +97,11 @@ Response Api::Route(const Request& request) {
   if (path == "/healthz") return method == "GET" ? Health() : MethodNotAllowed("GET");
   if (path == "/metrics") {
     if (method != "GET") return MethodNotAllowed("GET");
-    return Response{200,
-                    "text/plain; version=0.0.4; charset=utf-8",
-                    metrics_.Text(conversations_.size()),
-                    {{"Cache-Control", "no-store"}}};
+    return Response{
+        200,
+        "text/plain; version=0.0.4; charset=utf-8",
+        metrics_.Text(replica_ ? replica_->conversations.size() : conversations_.size()),
+        {{"Cache-Control", "no-store"}}};
   }
   if (path == kConversations) {
     return method == "POST" ? OpenConversation(request) : MethodNotAllowed("POST");
@@ -112,14 +123,9 @@ Response Api::OpenConversation(const Request& request) {
   if (!request.body.empty() && !json::parse(request.body, nullptr, false).is_object()) {
     return ErrorResponse(400, "bad_json", "the body must be empty or a JSON object in UTF-8");
   }
+  if (replica_) return OpenShared();
   const auto id = conversations_.Open(Clock::now());
-  if (!id) {
-    Response response = ErrorResponse(
-        429, "too_many_conversations",
-        "the server holds as many conversations as it may; try again when some have ended");
-    response.headers.emplace_back("Retry-After", "60");
-    return response;
-  }
+  if (!id) return TooManyConversations();
   return JsonResponse(201, {{"id", id->Text()}});
 }
 
@@ -142,7 +148,7 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
   const auto id = ConversationId::Parse(id_text);
   json answer;
   const bool explain = WantsExplanation(query);
-  const bool found = id && conversations_.With(*id, Clock::now(), [&](Conversation& conversation) {
+  const auto use = [&](Conversation& conversation) {
     // Only a request that asks pays for an explanation.
     conversation.SetExplaining(explain ? Explaining::kOn : Explaining::kOff);
     const auto started = Clock::now();
@@ -152,25 +158,72 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
     std::string utf8;
     AppendUtf8(reply, utf8);
     answer["reply"] = std::move(utf8);
-    if (explain) answer["explanation"] = ExplanationJson(conversation.LastExplanation());
-  });
+    if (!explain) return;
+    answer["explanation"] = ExplanationJson(conversation.LastExplanation());
+    // A replica's conversation hands the pair it taught to the stream, and
+    // the reply is sent once this replica learned it from there: for the
+    // client, this line taught it.
+    if (const TaughtPair* pair = conversation.LastShared()) {
+      std::string taught_key;
+      std::string taught_reply;
+      AppendUtf8(pair->key, taught_key);
+      AppendUtf8(pair->reply, taught_reply);
+      answer["explanation"]["learned"] = {{"key", std::move(taught_key)},
+                                          {"reply", std::move(taught_reply)}};
+    }
+  };
+  if (!id) return UnknownConversation();
+  bool found = false;
+  if (replica_) {
+    const StatusOr<bool> used = replica_->conversations.With(*id, use);
+    if (!used.ok()) return StoreUnavailable(used.status());
+    found = used.value();
+  } else {
+    found = conversations_.With(*id, Clock::now(), use);
+  }
   if (!found) return UnknownConversation();
   return JsonResponse(200, answer);
 }
 
 Response Api::CloseConversation(std::string_view id_text) {
   const auto id = ConversationId::Parse(id_text);
-  if (!id || !conversations_.Close(*id)) return UnknownConversation();
+  if (!id) return UnknownConversation();
+  if (replica_) return CloseShared(*id);
+  if (!conversations_.Close(*id)) return UnknownConversation();
+  return Response{204, "", "", {{"Cache-Control", "no-store"}}};
+}
+
+Response Api::OpenShared() {
+  const StatusOr<std::optional<ConversationId>> id = replica_->conversations.Open();
+  if (!id.ok()) return StoreUnavailable(id.status());
+  if (!id.value()) return TooManyConversations();
+  return JsonResponse(201, {{"id", id.value()->Text()}});
+}
+
+Response Api::CloseShared(const ConversationId& id) {
+  const StatusOr<bool> closed = replica_->conversations.Close(id);
+  if (!closed.ok()) return StoreUnavailable(closed.status());
+  if (!closed.value()) return UnknownConversation();
   return Response{204, "", "", {{"Cache-Control", "no-store"}}};
 }
 
 Response Api::Health() {
-  if (const Status journal = mind_.JournalStatus(); !journal) {
-    return JsonResponse(503, {{"status", "failing"},
-                              {"message", journal.message()},
-                              {"cause", Status::CodeName(journal.code())}});
+  Status failing = mind_.JournalStatus();
+  json health = {{"status", "ok"}};
+  if (replica_) {
+    const Status redis = replica_->replication.Health();
+    if (failing.ok()) failing = redis;
+    health["redis"] = redis.ok() ? "up" : "down";
+    health["behind_seconds"] = metrics_.BehindSeconds();
+    health["taken"] = replica_->replication.Taken().Text();
   }
-  return JsonResponse(200, {{"status", "ok"}});
+  if (!failing.ok()) {
+    health["status"] = "failing";
+    health["message"] = failing.message();
+    health["cause"] = Status::CodeName(failing.code());
+    return JsonResponse(503, health);
+  }
+  return JsonResponse(200, health);
 }
 
 }  // namespace chatmind::serve

@@ -10,7 +10,9 @@
 #include "chatmind/mind.hpp"
 #include "conversation_store.h"
 #include "metrics.h"
+#include "replication.h"
 #include "responses.h"
+#include "shared_conversations.h"
 
 namespace chatmind::serve {
 
@@ -41,12 +43,22 @@ struct ApiSettings {
 inline constexpr std::size_t kMostPairsListed = 1000;
 inline constexpr std::size_t kPairsListed = 100;
 
+// What a replica of a mind shares with the others through Redis: the
+// conversations, and the stream of what the mind learns.
+struct Replica {
+  SharedConversations& conversations;
+  Replication& replication;
+};
+
 // The HTTP API and the chat page over one mind and its conversations.
 // Handle may be called from any number of threads at once.
 class Api {
  public:
-  // All three must outlive the API.
-  Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings);
+  // All must outlive the API. A replica keeps its conversations in Redis,
+  // and learns, saves and forgets through the stream; `conversations` is
+  // then not used.
+  Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings,
+      std::optional<Replica> replica = std::nullopt);
 
   // The response to `request`. Never throws: an unexpected failure (no
   // memory, say) is a 500.
@@ -58,6 +70,9 @@ class Api {
 
  private:
   Response Route(const Request& request);
+  // The conversations of a replica, in Redis.
+  Response OpenShared();
+  Response CloseShared(const ConversationId& id);
   Response OpenConversation(const Request& request);
   Response Message(const Request& request, std::string_view id, std::string_view query);
   Response CloseConversation(std::string_view id);
@@ -73,6 +88,7 @@ class Api {
   ConversationStore& conversations_;
   Metrics& metrics_;
   const ApiSettings settings_;
+  const std::optional<Replica> replica_;
 };
 
 }  // namespace chatmind::serve

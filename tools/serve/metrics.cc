@@ -38,6 +38,14 @@ void Metrics::SetLastSaveDuration(std::chrono::nanoseconds took) {
   last_save_ns_.store(static_cast<std::uint64_t>(took.count()), kRelaxed);
 }
 
+void Metrics::SetReplica(bool redis_up, double behind_seconds) {
+  replica_.store(true, kRelaxed);
+  redis_up_.store(redis_up, kRelaxed);
+  behind_seconds_.store(behind_seconds, kRelaxed);
+}
+
+double Metrics::BehindSeconds() const { return behind_seconds_.load(kRelaxed); }
+
 std::string Metrics::Text(std::size_t open_conversations) const {
   std::string text;
   Describe(text, "chatmind_replies_total", "counter",
@@ -73,6 +81,14 @@ std::string Metrics::Text(std::size_t open_conversations) const {
            "How long the last save of the mind took; 0 before the first.");
   text += "chatmind_last_save_duration_seconds " +
           Seconds(static_cast<double>(last_save_ns_.load(kRelaxed)) * 1e-9) + "\n";
+  if (replica_.load(kRelaxed)) {
+    Describe(text, "chatmind_redis_up", "gauge",
+             "Whether Redis, which replicas share, answers this replica.");
+    text += "chatmind_redis_up " + std::to_string(redis_up_.load(kRelaxed) ? 1 : 0) + "\n";
+    Describe(text, "chatmind_stream_behind_seconds", "gauge",
+             "How far the last step this replica took is behind the stream's last.");
+    text += "chatmind_stream_behind_seconds " + Seconds(behind_seconds_.load(kRelaxed)) + "\n";
+  }
   return text;
 }
 

@@ -26,6 +26,10 @@ class Metrics {
   // The journal went from working to failing.
   void CountJournalError();
   void SetLastSaveDuration(std::chrono::nanoseconds took);
+  // A replica's view of Redis, which the metrics then show: whether it
+  // answers, and how far this replica is behind the stream.
+  void SetReplica(bool redis_up, double behind_seconds);
+  double BehindSeconds() const;
 
   // Everything in the Prometheus text format, with `open_conversations`.
   std::string Text(std::size_t open_conversations) const;
@@ -39,6 +43,9 @@ class Metrics {
   std::atomic<std::uint64_t> held_pairs_{0};
   std::atomic<std::uint64_t> journal_errors_{0};
   std::atomic<std::uint64_t> last_save_ns_{0};
+  std::atomic<bool> replica_{false};
+  std::atomic<bool> redis_up_{false};
+  std::atomic<double> behind_seconds_{0};
 };
 
 }  // namespace chatmind::serve

@@ -22,6 +22,14 @@ Response ErrorResponse(unsigned status, std::string_view code, const Status& fai
                                  {"cause", Status::CodeName(failure.code())}}}});
 }
 
+Response StoreUnavailable(const Status& failure) {
+  Response response = ErrorResponse(
+      503, failure.code() == Status::Code::kBusy ? "conversation_busy" : "store_unavailable",
+      failure);
+  response.headers.emplace_back("Retry-After", "1");
+  return response;
+}
+
 Response MethodNotAllowed(std::string_view allowed) {
   Response response =
       ErrorResponse(405, "method_not_allowed", "this path takes only " + std::string(allowed));

@@ -31,6 +31,11 @@ Response ErrorResponse(unsigned status, std::string_view code, std::string_view 
 // Status::CodeName, "io_error" or "not_found" and the like.
 Response ErrorResponse(unsigned status, std::string_view code, const Status& failure);
 
+// 503 store_unavailable: Redis, which a replica keeps what it shares in,
+// failed the request (or 503 conversation_busy, when another request held
+// the conversation too long).
+Response StoreUnavailable(const Status& failure);
+
 Response MethodNotAllowed(std::string_view allowed);
 Response NotFound();
 

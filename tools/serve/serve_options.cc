@@ -36,6 +36,14 @@ const char kServeUsage[] =
     "                             /v1/mind/...) to holders of the token in FILE\n"
     "  --admin-token TOKEN        the same, from the command line (others on this\n"
     "                             machine may see it; prefer the file)\n"
+    "  --redis redis://HOST:PORT[/DB]\n"
+    "                             run as one replica of several that share\n"
+    "                             conversations and learning through Redis\n"
+    "                             (see docs/replicas.md); needs --mind FILE,\n"
+    "                             this replica's own copy of the mind file\n"
+    "  --redis-prefix PREFIX      the start of this mind's keys in Redis\n"
+    "                             (default chatmind:)\n"
+    "  --redis-password-file FILE Redis's password, else from the URL\n"
     "  --max-conversations N      open conversations at most (default 100000)\n"
     "  --conversation-idle SECONDS  close a conversation unused this long\n"
     "                             (default 3600)\n"
@@ -141,6 +149,9 @@ class Parser {
            if (learning) o.learning = *learning;
            return learning.has_value();
          }},
+        {"--redis", text(o.redis)},
+        {"--redis-prefix", text(o.redis_prefix)},
+        {"--redis-password-file", text(o.redis_password_file)},
         {"--max-conversations", number(o.conversations.max_open)},
         {"--conversation-idle", seconds(o.conversations.idle)},
         {"--max-body", number(o.http.max_body)},
@@ -173,6 +184,15 @@ class Parser {
       return "give --admin-token or --admin-token-file, not both";
     }
     if (o.admin_token && o.admin_token->empty()) return "--admin-token needs a value";
+    if (!o.redis.empty()) {
+      if (o.mind.empty()) return "--redis needs --mind FILE, this replica's own copy of the mind";
+      if (o.learning == Learning::kReview) {
+        return "--learning review is not served by replicas yet; review on one server";
+      }
+      if (o.state) return "--state keeps conversations of one server; replicas keep them in Redis";
+    } else if (o.redis_prefix != "chatmind:" || !o.redis_password_file.empty()) {
+      return "--redis-prefix and --redis-password-file need --redis";
+    }
     return o;
   }
 

@@ -37,6 +37,11 @@ struct ServeOptions {
   Learning learning = Learning::kOn;
   ConversationLimits conversations;
   HttpLimits http;
+  // Replicas: the Redis they share (redis://HOST:PORT[/DB]), the prefix of
+  // this mind's keys, and a file with Redis's password.
+  std::string redis;
+  std::string redis_prefix = "chatmind:";
+  std::string redis_password_file;
 };
 
 // Reads the command line after "serve"; a string is a usage error.

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -15,7 +16,9 @@
 #include "http_server.h"
 #include "journal_report.h"
 #include "metrics.h"
+#include "replication.h"
 #include "serve_options.h"
+#include "shared_conversations.h"
 #include "state_file.h"
 
 namespace chatmind::serve {
@@ -80,9 +83,13 @@ std::variant<Setup, int> Prepare(const ServeOptions& options) {
     setup.mind_options.fallback_reply = ReadFallbackReply(kSettingsFile);
   }
   setup.mind_options.learning = options.learning;
+  // A replica learns what the stream says, in its order, and nothing else.
+  if (!options.redis.empty() && options.learning == Learning::kOn) {
+    setup.mind_options.learning = Learning::kShared;
+  }
   setup.mind_path = options.mind;
-  setup.state_path =
-      options.state.value_or(options.mind.empty() ? "" : options.mind + ".conversations");
+  setup.state_path = options.state.value_or(
+      options.mind.empty() || !options.redis.empty() ? "" : options.mind + ".conversations");
   setup.api.mind_path = options.mind;
   if (const Status token = ReadAdminToken(options, setup.api.admin_token); !token) {
     return Fail(token.message());
@@ -123,10 +130,45 @@ Status RestoreConversations(ConversationStore& conversations, const std::string&
   return Status();
 }
 
+// The settings of a replica, from the options; a string says what is wrong.
+StatusOr<ReplicationSettings> ReplicaSettings(const ServeOptions& options) {
+  StatusOr<RedisAddress> address = ParseRedisUrl(options.redis);
+  if (!address.ok()) return address.status();
+  ReplicationSettings settings{address.value(), options.redis_prefix, options.mind};
+  if (!options.redis_password_file.empty()) {
+    std::optional<std::string> password;
+    if (Status read = ReadStateFile(options.redis_password_file, password); !read.ok()) {
+      return read;
+    }
+    if (!password) {
+      return Status::NotFound("cannot read '" + options.redis_password_file + "': no such file");
+    }
+    while (!password->empty() && (password->back() == '\n' || password->back() == '\r')) {
+      password->pop_back();
+    }
+    settings.redis.password = *password;
+  }
+  return settings;
+}
+
 int Serve(const ServeOptions& options, Setup setup) {
   Mind mind(setup.mind_options);
+  std::optional<Replication> replication;
+  std::optional<SharedConversations> shared;
   std::string described;
-  if (const Status loaded = LoadMind(mind, options, described); !loaded) {
+  if (!options.redis.empty()) {
+    StatusOr<ReplicationSettings> settings = ReplicaSettings(options);
+    if (!settings.ok()) return Fail(settings.status().message());
+    replication.emplace(mind, settings.value());
+    const Status started = replication->Start([&options](const Status& why) {
+      std::cerr << "chatmind: waiting for Redis at " << options.redis << ": " << why.message()
+                << "\n";
+    });
+    if (!started.ok()) return Fail(started.message());
+    replication->Follow();
+    shared.emplace(mind, *replication, options.conversations);
+    described = options.mind + " (a replica through " + options.redis + ")";
+  } else if (const Status loaded = LoadMind(mind, options, described); !loaded) {
     return Fail(loaded.message());
   }
   ConversationStore conversations(mind, options.conversations);
@@ -134,7 +176,9 @@ int Serve(const ServeOptions& options, Setup setup) {
     return Fail(restored.message());
   }
   Metrics metrics;
-  Api api(mind, conversations, metrics, setup.api);
+  std::optional<Replica> replica;
+  if (shared) replica.emplace(Replica{*shared, *replication});
+  Api api(mind, conversations, metrics, setup.api, replica);
   HttpServer server(api, options.http);
   if (const Status listening = server.Listen(options.listen.host, options.listen.port);
       !listening) {
@@ -145,11 +189,21 @@ int Serve(const ServeOptions& options, Setup setup) {
   std::cerr << "chatmind: open that address in a browser to chat; Ctrl-C stops the server\n";
 
   tool::JournalReport journal(mind, "it can be written");
+  // A replica's requests wait for Redis: more threads keep the processors
+  // busy meanwhile.
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t threads =
-      options.threads > 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+      options.threads > 0 ? options.threads : (replica ? 8 * processors : processors);
   server.Run(threads, [&] {
     conversations.Expire(Clock::now());
     if (journal.Check()) metrics.CountJournalError();
+    if (replica) {
+      shared->Expire();
+      metrics.SetReplica(replication->Health().ok(), replication->BehindSeconds());
+      // It cannot take the steps it missed: it stops as on SIGTERM, and
+      // exits with the reason, to start again from the snapshot.
+      if (!replication->Lost().ok()) std::raise(SIGTERM);
+    }
   });
 
   int status = 0;
@@ -159,7 +213,10 @@ int Serve(const ServeOptions& options, Setup setup) {
       status = Fail(kept.message());
     }
   }
-  if (!setup.mind_path.empty()) {
+  if (replica && !replication->Lost().ok()) status = Fail(replication->Lost().message());
+  // A replica's file changes only at the group's saves, so that all stay
+  // alike; what it learned is in Redis.
+  if (!setup.mind_path.empty() && !replica) {
     if (const Status saved = mind.Save(setup.mind_path); !saved) status = Fail(saved.message());
   }
   std::cerr << "chatmind: stopped" << (status == 0 ? "" : " with errors") << "; kept "

@@ -8,6 +8,15 @@ const EXPLAIN_KEY = 'chatmind.explain';
 // Older entries are dropped from storage so that a long chat never fills it.
 const KEPT_ENTRIES = 500;
 const ANSWER_TIMEOUT_MS = 30000;
+// A server answers 503 while it stops or cannot reach the store it shares
+// with other servers, and a proxy in front of several answers 502 or 504
+// when it got no answer from one: during a restart of one of several
+// servers, the same request a moment later finds one that answers. Such a
+// request is sent once more, after the server's Retry-After (up to a few
+// seconds) or a short pause.
+const TRY_AGAIN_STATUSES = new Set([502, 503, 504]);
+const TRY_AGAIN_PAUSE_MS = 500;
+const LONGEST_TRY_AGAIN_PAUSE_MS = 3000;
 // Only a slow reply is worth a word in the status line.
 const SLOW_REPLY_MS = 1000;
 // The kinds of kept entries, and the class of the list item that shows each
@@ -166,7 +175,9 @@ function describe(status, error, retryAfter) {
           `Please try again ${when}.`;
     }
     case 503:
-      return 'The server is shutting down. Please try again once it is running again.';
+      return error.code === 'shutting_down' ?
+          'The server is shutting down. Please try again once it is running again.' :
+          'The server cannot answer just now. Please try again in a moment.';
     default:
       return typeof error.message === 'string' && error.message ?
           error.message :
@@ -183,23 +194,39 @@ async function errorOf(response) {
   }
 }
 
-// Sends one request; resolves to the JSON answer (null when there is none)
-// or rejects with a Problem.
-async function call(method, path, body) {
+// Sends one request; resolves to the response, or rejects with a Problem
+// when none came.
+async function fetchOnce(method, path, body) {
   const request = {method, cache: 'no-store', signal: AbortSignal.timeout(ANSWER_TIMEOUT_MS)};
   if (body !== undefined) {
     request.headers = {'Content-Type': 'application/json'};
     request.body = JSON.stringify(body);
   }
-  let response;
   try {
-    response = await fetch(path, request);
+    return await fetch(path, request);
   } catch (failure) {
     throw new Problem(
         failure.name === 'TimeoutError' ?
             'The server did not answer in time. Please try again.' :
             'The server cannot be reached. Check that chatmind serve is running, then try again.',
     );
+  }
+}
+
+function pauseBeforeTryingAgain(response) {
+  const seconds = Number.parseInt(response.headers.get('Retry-After'), 10);
+  const pause = seconds >= 0 ? seconds * 1000 : TRY_AGAIN_PAUSE_MS;
+  return new Promise((resolve) => setTimeout(resolve, Math.min(pause, LONGEST_TRY_AGAIN_PAUSE_MS)));
+}
+
+// Sends one request, once more if the first answer says to try again;
+// resolves to the JSON answer (null when there is none) or rejects with a
+// Problem.
+async function call(method, path, body) {
+  let response = await fetchOnce(method, path, body);
+  if (TRY_AGAIN_STATUSES.has(response.status)) {
+    await pauseBeforeTryingAgain(response);
+    response = await fetchOnce(method, path, body);
   }
   if (!response.ok) {
     const error = await errorOf(response);

@@ -1,0 +1,83 @@
+#ifndef CHATMIND_TOOLS_SERVE_REDIS_CLIENT_H_
+#define CHATMIND_TOOLS_SERVE_REDIS_CLIENT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chatmind/status.hpp"
+#include "chatmind/status_or.hpp"
+
+struct redisContext;
+
+namespace chatmind::serve {
+
+// Where the Redis server is, from redis://[[USER]:PASSWORD@]HOST:PORT[/DB].
+struct RedisAddress {
+  std::string host;
+  int port = 6379;
+  int db = 0;
+  std::string password;  // empty: no AUTH
+};
+
+// Reads a redis:// URL; kInvalidArgument says what is wrong with it.
+StatusOr<RedisAddress> ParseRedisUrl(std::string_view url);
+
+// One answer of Redis, as a tree of values.
+struct RedisValue {
+  enum class Kind { kNil, kString, kInteger, kArray, kStatus, kError };
+  Kind kind = Kind::kNil;
+  std::string text;  // kString, kStatus, kError
+  long long integer = 0;
+  std::vector<RedisValue> elements;  // kArray
+
+  bool nil() const { return kind == Kind::kNil; }
+};
+
+// One connection to Redis, with hiredis, for one thread at a time. Every
+// command is sent and answered before it returns (pipelined when several
+// go at once). A connection that broke is made again by the next command,
+// so that the server recovers by itself when Redis is back.
+class RedisConnection {
+ public:
+  RedisConnection(RedisAddress address, std::chrono::milliseconds timeout);
+  ~RedisConnection();
+
+  RedisConnection(const RedisConnection&) = delete;
+  RedisConnection& operator=(const RedisConnection&) = delete;
+
+  // Sends `arguments` (binary-safe) and reads the answer. An answer of
+  // Redis that is an error is a value of kind kError, not a failure; a
+  // connection that cannot be made or breaks is kIOError ("Redis at
+  // HOST:PORT is unavailable: ...").
+  StatusOr<RedisValue> Command(const std::vector<std::string_view>& arguments);
+
+  // Sends every command, then reads every answer, in order.
+  StatusOr<std::vector<RedisValue>> Pipeline(
+      const std::vector<std::vector<std::string_view>>& commands);
+
+  // Runs the Lua script `script` with `keys` and `arguments`, by its SHA1
+  // once Redis knows it.
+  StatusOr<RedisValue> Eval(std::string_view script, const std::vector<std::string_view>& keys,
+                            const std::vector<std::string_view>& arguments);
+
+  // How long one command may wait for its answer (XREAD BLOCK waits
+  // longer, and sets its own).
+  void SetTimeout(std::chrono::milliseconds timeout);
+
+ private:
+  Status Connect();
+  Status Broken(std::string_view doing);
+
+  const RedisAddress address_;
+  std::chrono::milliseconds timeout_;
+  redisContext* context_ = nullptr;
+  // The scripts' SHA1 by their text: Redis keeps them until it restarts.
+  std::vector<std::pair<std::string, std::string>> scripts_;
+};
+
+}  // namespace chatmind::serve
+
+#endif  // CHATMIND_TOOLS_SERVE_REDIS_CLIENT_H_
