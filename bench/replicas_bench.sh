@@ -101,11 +101,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-echo "Machine: $(nproc) processors; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-mind="$scratch/bench.mind"
-"$build/bench/chatmind-generate-mind" "$pairs" "$mind" 1 "$scratch/lines.txt"
-bodies="$scratch/bodies.txt"
-"${client[@]}" bodies "$scratch/lines.txt" "$bodies"
+write_mind
 results="$scratch/results.txt"
 ids="$scratch/ids.txt"
 

@@ -77,11 +77,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-echo "Machine: $(nproc) processors; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-mind="$scratch/bench.mind"
-"$build/bench/chatmind-generate-mind" "$pairs" "$mind" 1 "$scratch/lines.txt"
-bodies="$scratch/bodies.txt"
-"${client[@]}" bodies "$scratch/lines.txt" "$bodies"
+write_mind
 
 # nginx, as whoever runs this, with every file it writes in the scratch
 # directory; a master run by root names its workers' user or it looks for

@@ -2,7 +2,7 @@
 # The caller sets the variables named below, and uses those this sets.
 # shellcheck disable=SC2154,SC2034
 # What the benchmarks of `chatmind serve` share (bench/serve_bench.sh and
-# bench/replicas_bench.sh): building the program, starting and stopping a
+# bench/replicas_bench.sh): building the program, writing the mind, starting and stopping a
 # server, and one run of wrk with the processor time that each process
 # took. Sourced. The caller sets `root` and `scratch` (a directory that it
 # removes at the end), `seconds`, `wrk_threads` and `bench_name` (which
@@ -22,6 +22,17 @@ build_bench_programs() {
   cmake --build "$build" -j2 --target chatmind_tool chatmind-generate-mind >&2
   chatmind="$build/tools/chatmind"
   client=(python3 "$root/bench/serve_client.py")
+}
+
+# write_mind: says how busy the machine is, then writes the generated mind of
+# `pairs` pairs and the request bodies of its mix of lines into the scratch
+# directory; sets `mind` and `bodies`.
+write_mind() {
+  echo "Machine: $(nproc) processors; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  mind="$scratch/bench.mind"
+  "$build/bench/chatmind-generate-mind" "$pairs" "$mind" 1 "$scratch/lines.txt"
+  bodies="$scratch/bodies.txt"
+  "${client[@]}" bodies "$scratch/lines.txt" "$bodies"
 }
 
 # start_chatmind DIRECTORY ARGUMENT...: runs `chatmind serve ARGUMENT...`
