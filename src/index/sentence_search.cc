@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -73,10 +74,11 @@ class KindWords {
 };
 
 // The words of the entries of one part of a batch: ids[ends[i - 1],
-// ends[i]) are those of its entry i, distinct.
+// ends[i]) are those of its entry i, distinct. Postings hold no more than
+// 32-bit numbers can count, so neither do the ends.
 struct PartWords {
   std::vector<std::uint32_t> ids;
-  std::vector<std::size_t> ends;
+  std::vector<std::uint32_t> ends;
   // In parts after the first: the words met, numbered in the order met,
   // what each tells of a kind (KindWords::Marks), and then the mind's id of
   // each.
@@ -147,7 +149,8 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       // The entry's words are those of its sentence and its position word.
       if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
       kinds_[entry] = finder.Kind();
-      own.ends.push_back(own.ids.size());
+      if (own.ids.size() > UINT32_MAX) throw std::bad_alloc();
+      own.ends.push_back(static_cast<std::uint32_t>(own.ids.size()));
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -169,6 +172,8 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       }
     }
   });
+  // The words go before the position index takes its room.
+  ReleaseMemory(words);
 
   positions_.Build(entries);
 }
