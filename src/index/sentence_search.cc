@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -73,10 +74,11 @@ class KindWords {
 };
 
 // The words of the entries of one part of a batch: ids[ends[i - 1],
-// ends[i]) are those of its entry i, distinct.
+// ends[i]) are those of its entry i, distinct. Postings hold no more than
+// 32-bit numbers can count, so neither do the ends.
 struct PartWords {
   std::vector<std::uint32_t> ids;
-  std::vector<std::size_t> ends;
+  std::vector<std::uint32_t> ends;
   // In parts after the first: the words met, numbered in the order met,
   // what each tells of a kind (KindWords::Marks), and then the mind's id of
   // each.
@@ -116,30 +118,39 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
   const KindWords kind_words(vocabulary);
   RunChunks(parts, threads, [&](std::size_t part) {
     PartWords& own = words[part];
+    // By id, 1 + the entry (counted from the part's first) that last held
+    // the word: a word counts once per entry, and marking it is cheaper
+    // than sorting the entry's words.
+    std::vector<std::uint32_t> held_by;
+    const std::size_t begin = entry_begin(part);
     const std::size_t end = entry_begin(part + 1);
-    for (std::size_t entry = entry_begin(part); entry < end; ++entry) {
+    for (std::size_t entry = begin; entry < end; ++entry) {
       const std::string_view sentence = entries[entry].sentence;
-      const std::size_t start = own.ids.size();
+      const auto mark = static_cast<std::uint32_t>(entry - begin + 1);
       SentenceKindFinder finder(sentence);
       WordScanner scanner(sentence);
       std::string_view word;
       while (scanner.Next(word)) {
+        std::uint32_t id;
         if (part == 0) {
-          own.ids.push_back(vocabulary.Add(word));
-          vocabulary.Classify(own.ids.back(), finder);
-          continue;
+          id = vocabulary.Add(word);
+          vocabulary.Classify(id, finder);
+        } else {
+          id = own.met.Add(word);
+          if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
+          if (own.marks[id] & 1) finder.SawQuestionWord();
+          if (own.marks[id] & 2) finder.SawNegation();
         }
-        const std::uint32_t id = own.met.Add(word);
-        if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
-        if (own.marks[id] & 1) finder.SawQuestionWord();
-        if (own.marks[id] & 2) finder.SawNegation();
+        if (id >= held_by.size()) held_by.resize(std::max<std::size_t>(id + 1, 2 * held_by.size()));
+        if (held_by[id] == mark) continue;
+        held_by[id] = mark;
         own.ids.push_back(id);
       }
       // The entry's words are those of its sentence and its position word.
       if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
       kinds_[entry] = finder.Kind();
-      own.ids.resize(start + SortDistinct(own.ids.data() + start, own.ids.data() + own.ids.size()));
-      own.ends.push_back(own.ids.size());
+      if (own.ids.size() > UINT32_MAX) throw std::bad_alloc();
+      own.ends.push_back(static_cast<std::uint32_t>(own.ids.size()));
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -161,6 +172,8 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       }
     }
   });
+  // The words go before the position index takes its room.
+  ReleaseMemory(words);
 
   positions_.Build(entries);
 }

@@ -10,6 +10,7 @@
 
 #include "index/id_hash_table.h"
 #include "text/byte_hash.h"
+#include "text/same_bytes.h"
 
 namespace chatmind {
 
@@ -34,7 +35,7 @@ class WordTable {
 
   // Returns the id of `word`, or kNone when it was never added.
   std::uint32_t Find(std::string_view word, std::size_t hash) const {
-    return table_.Find(hash, [&](std::uint32_t id) { return words_[id] == word; });
+    return table_.Find(hash, [&](std::uint32_t id) { return SameBytes(words_[id], word); });
   }
   std::uint32_t Find(std::string_view word) const { return Find(word, Hash(word)); }
 
