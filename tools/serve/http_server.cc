@@ -27,6 +27,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// A connection's I/O names its context's executor itself: the type-erased
+// default costs a copy and a call through a table at every operation.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Stream = beast::basic_stream<tcp, Executor>;
 
 // A connection closed after an error answer reads what the client still
 // sends for this long, at most so many bytes, so that closing does not
@@ -53,7 +58,7 @@ struct Shared {
 // the next is read. Every handler runs on the one thread of its context.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
+  Session(Socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
   ~Session() { EndRequest(); }
 
   void Start() {
@@ -199,7 +204,7 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   Shared& shared_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -291,7 +296,7 @@ class HttpServer::Impl {
 
   void Accept() {
     asio::io_context& worker = workers_[next_worker_++ % workers_.size()]->context;
-    acceptor_.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
+    acceptor_.async_accept(worker.get_executor(), [this](beast::error_code error, Socket socket) {
       if (!acceptor_.is_open()) return;
       if (error) {
         // Out of descriptors, most likely: wait for some to be freed rather
