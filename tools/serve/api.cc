@@ -47,11 +47,12 @@ std::string MediaType(std::string_view content_type) {
 
 // {"reply": …}, the answer to nearly every request, without building an
 // object to write it.
-Response ReplyResponse(std::string utf8) {
-  Response response = JsonResponse(200, json(std::move(utf8)));
-  response.body.insert(0, "{\"reply\":");
-  response.body += '}';
-  return response;
+Response ReplyResponse(std::string_view utf8) {
+  std::string body = "{\"reply\":";
+  body.reserve(body.size() + utf8.size() + 16);
+  AppendJsonString(utf8, body);
+  body += '}';
+  return Response{200, std::string(kJson), std::move(body), {{"Cache-Control", "no-store"}}};
 }
 
 // Reads a message's body as it is parsed, keeping only its "text": the
@@ -245,7 +246,7 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
   if (explain) {
     return JsonResponse(200, {{"reply", std::move(utf8)}, {"explanation", std::move(explanation)}});
   }
-  return ReplyResponse(std::move(utf8));
+  return ReplyResponse(utf8);
 }
 
 Response Api::CloseConversation(std::string_view id_text) {
