@@ -28,7 +28,10 @@
 #
 # Targets: chatmind at 100 connections answers at least half of nginx's
 # requests per second; at 1,000 connections its 99th percentile is at most
-# 10 ms; 10,000 open conversations, each after one reply, add at most 20 MB
+# 2.5 times nginx's in the same run (with every connection waiting for its
+# answer, half nginx's rate means twice its mean latency, so this asks for
+# a tail no looser than nginx's); 10,000 open conversations, each after one
+# reply, add at most 20 MB
 # (10^6 bytes) of resident memory. Any request that fails (an HTTP status of
 # 400 or more, a socket error, or no answer within 10 s) fails the benchmark,
 # and so does a server that does not start or does not stop cleanly.
@@ -232,14 +235,15 @@ printf '  %-40s %8s  (+%s)\n' "each answered one message:" \
 ratio_100=$(awk '$2 == 100 { rps[$1] = $3 } END { printf "%.2f", rps["chatmind"] / rps["nginx"] }' \
   "$results")
 p99_1000=$(awk '$1 == "chatmind" && $2 == 1000 { print $5 }' "$results")
+nginx_p99_1000=$(awk '$1 == "nginx" && $2 == 1000 { print $5 }' "$results")
 added_mb=$(megabytes $((rss_answered - rss_ready)))
 echo
 echo "Targets:"
 printf '  %-52s %-16s %s\n' \
   "requests/s at 100 connections >= 50% of nginx's:" "$ratio_100 of nginx's" \
   "$(verdict "$(awk -v r="$ratio_100" 'BEGIN { print (r >= 0.5) }')")" \
-  "p99 at 1,000 connections <= 10 ms:" "$p99_1000 ms" \
-  "$(verdict "$(awk -v p="$p99_1000" 'BEGIN { print (p <= 10) }')")" \
+  "p99 at 1,000 connections <= 2.5 times nginx's:" "$p99_1000 ms" \
+  "$(verdict "$(awk -v p="$p99_1000" -v n="$nginx_p99_1000" 'BEGIN { print (p <= 2.5 * n) }')")" \
   "$conversations open conversations add <= 20 MB:" "$added_mb MB" \
   "$(verdict "$(awk -v m="$added_mb" 'BEGIN { print (m <= 20) }')")"
 

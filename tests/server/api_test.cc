@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "chatmind/windows1251.hpp"
+#include "responses.h"
 #include "support/test_support.h"
 
 namespace chatmind::serve {
@@ -85,6 +87,13 @@ TEST_F(ApiTest, ErrorsHaveTheirStatusAndCode) {
       {"no text", "POST", messages, "{\"said\": \"Привет!\"}", std::string(kJson), 400, "bad_text"},
       {"a number", "POST", messages, "{\"text\": 5}", std::string(kJson), 400, "bad_text"},
       {"null", "POST", messages, "{\"text\": null}", std::string(kJson), 400, "bad_text"},
+      {"a string alone", "POST", messages, "\"Привет!\"", std::string(kJson), 400, "bad_json"},
+      {"text only inside another object", "POST", messages, "{\"a\": {\"text\": \"Привет!\"}}",
+       std::string(kJson), 400, "bad_text"},
+      {"an object as text", "POST", messages, "{\"text\": {\"text\": \"Привет!\"}}",
+       std::string(kJson), 400, "bad_text"},
+      {"the last of two texts a number", "POST", messages, "{\"text\": \"Привет!\", \"text\": 5}",
+       std::string(kJson), 400, "bad_text"},
       {"plain text", "POST", messages, "Привет!", "text/plain", 415, "unsupported_media_type"},
       {"an emoji", "POST", messages, "{\"text\": \"\xF0\x9F\x98\x80\"}", std::string(kJson), 422,
        "unencodable_text"},
@@ -194,6 +203,23 @@ TEST_F(ApiTest, ThePageAndHealthAreServed) {
   const Response health = Send("GET", "/healthz");
   EXPECT_EQ(health.status, 200u);
   EXPECT_EQ(json::parse(health.body), json({{"status", "ok"}}));
+}
+
+// Replies are written without a JSON document: every character a reply
+// can hold must come out as a document writes it.
+TEST(JsonStringTest, WritesStringsAsDocumentsDo) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  std::string every_character;
+  AppendUtf8(every_byte, every_character);
+  const std::string cases[] = {"", "Привет!", "a \"quoted\" \\ path/", "\b\f\n\r\t\x01\x1F\x7F",
+                               every_character};
+  for (const std::string& text : cases) {
+    std::string written = "before";
+    AppendJsonString(text, written);
+    EXPECT_EQ(written, "before" + json(text).dump(-1, ' ', false, json::error_handler_t::replace))
+        << text;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,72 @@ std::string MediaType(std::string_view content_type) {
   return type;
 }
 
+// {"reply": …}, the answer to nearly every request, without building an
+// object to write it.
+Response ReplyResponse(std::string_view utf8) {
+  std::string body = "{\"reply\":";
+  body.reserve(body.size() + utf8.size() + 16);
+  AppendJsonString(utf8, body);
+  body += '}';
+  return Response{200, std::string(kJson), std::move(body), {{"Cache-Control", "no-store"}}};
+}
+
+// Reads a message's body as it is parsed, keeping only its "text": the
+// body is parsed for every reply, and a document of it would be built and
+// thrown away each time. As in a document, the last "text" counts.
+class MessageReader {
+ public:
+  bool is_object() const { return object_; }
+  // The text, or nothing when the object has no "text" that is a string.
+  const std::optional<std::string>& text() const { return text_; }
+
+  bool null() { return Value(); }
+  bool boolean(bool) { return Value(); }
+  bool number_integer(json::number_integer_t) { return Value(); }
+  bool number_unsigned(json::number_unsigned_t) { return Value(); }
+  bool number_float(json::number_float_t, const std::string&) { return Value(); }
+  bool binary(json::binary_t&) { return Value(); }
+  bool string(std::string& value) {
+    if (depth_ == 1 && at_text_) text_ = std::move(value);
+    return Value();
+  }
+  bool start_object(std::size_t) { return Start(true); }
+  bool start_array(std::size_t) { return Start(false); }
+  bool end_object() { return End(); }
+  bool end_array() { return End(); }
+  bool key(std::string& name) {
+    if (depth_ == 1) {
+      at_text_ = name == "text";
+      if (at_text_) text_.reset();
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  bool Value() {
+    at_text_ = false;
+    return true;
+  }
+  bool Start(bool object) {
+    if (depth_ == 0) object_ = object;
+    Value();
+    ++depth_;
+    return true;
+  }
+  bool End() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool object_ = false;
+  bool at_text_ = false;  // the value that comes next is the object's "text"
+  std::optional<std::string> text_;
+};
+
 bool WantsExplanation(std::string_view query) {
   const std::optional<std::string_view> explain = QueryValue(query, "explain");
   return explain == "1" || explain == "true";
@@ -130,23 +196,20 @@ Response Api::OpenConversation(const Request& request) {
 }
 
 Response Api::Message(const Request& request, std::string_view id_text, std::string_view query) {
-  const json body = json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) {
+  MessageReader body;
+  if (!json::sax_parse(request.body, &body) || !body.is_object()) {
     return ErrorResponse(
         400, "bad_json",
         "the body must be a JSON object in UTF-8, such as {\"text\": \"Привет!\"}");
   }
-  const auto text = body.find("text");
-  if (text == body.end() || !text->is_string()) {
-    return ErrorResponse(400, "bad_text", "the body needs \"text\", a string");
-  }
+  if (!body.text()) return ErrorResponse(400, "bad_text", "the body needs \"text\", a string");
   std::string cp1251;
-  if (const Status status = AppendWindows1251(text->get_ref<const std::string&>(), cp1251);
-      !status) {
+  if (const Status status = AppendWindows1251(*body.text(), cp1251); !status) {
     return ErrorResponse(422, "unencodable_text", status.message());
   }
   const auto id = ConversationId::Parse(id_text);
-  json answer;
+  std::string utf8;
+  json explanation;
   const bool explain = WantsExplanation(query);
   const auto use = [&](Conversation& conversation) {
     // Only a request that asks pays for an explanation.
@@ -155,11 +218,10 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
     const std::string reply = conversation.Reply(cp1251);
     const auto took = Clock::now() - started;
     metrics_.CountReply(conversation.LastOutcome(), took);
-    std::string utf8;
+    utf8.clear();
     AppendUtf8(reply, utf8);
-    answer["reply"] = std::move(utf8);
     if (!explain) return;
-    answer["explanation"] = ExplanationJson(conversation.LastExplanation());
+    explanation = ExplanationJson(conversation.LastExplanation());
     // A replica's conversation hands the pair it taught to the stream, and
     // the reply is sent once this replica learned it from there: for the
     // client, this line taught it.
@@ -168,8 +230,7 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
       std::string taught_reply;
       AppendUtf8(pair->key, taught_key);
       AppendUtf8(pair->reply, taught_reply);
-      answer["explanation"]["learned"] = {{"key", std::move(taught_key)},
-                                          {"reply", std::move(taught_reply)}};
+      explanation["learned"] = {{"key", std::move(taught_key)}, {"reply", std::move(taught_reply)}};
     }
   };
   if (!id) return UnknownConversation();
@@ -182,7 +243,10 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
     found = conversations_.With(*id, Clock::now(), use);
   }
   if (!found) return UnknownConversation();
-  return JsonResponse(200, answer);
+  if (explain) {
+    return JsonResponse(200, {{"reply", std::move(utf8)}, {"explanation", std::move(explanation)}});
+  }
+  return ReplyResponse(utf8);
 }
 
 Response Api::CloseConversation(std::string_view id_text) {

@@ -9,6 +9,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
@@ -17,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "response_text.h"
+
 namespace chatmind::serve {
 namespace {
 
@@ -24,6 +27,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+// A connection's I/O names its context's executor itself: the type-erased
+// default costs a copy and a call through a table at every operation.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Stream = beast::basic_stream<tcp, Executor>;
 
 // A connection closed after an error answer reads what the client still
 // sends for this long, at most so many bytes, so that closing does not
@@ -31,6 +39,7 @@ using tcp = asio::ip::tcp;
 constexpr auto kLinger = std::chrono::seconds(1);
 constexpr std::size_t kMostLingered = 1 << 20;
 constexpr std::size_t kFirstRead = 4096;
+constexpr std::size_t kKeptOutput = 16 * 1024;
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
 
@@ -49,7 +58,7 @@ struct Shared {
 // the next is read. Every handler runs on the one thread of its context.
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
+  Session(Socket&& socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {}
   ~Session() { EndRequest(); }
 
   void Start() {
@@ -146,26 +155,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Write(Response response) {
-    response_.emplace(static_cast<http::status>(response.status), 11);
-    response_->set(http::field::server, "chatmind");
-    response_->set("X-Content-Type-Options", "nosniff");
-    if (!response.content_type.empty()) {
-      response_->set(http::field::content_type, response.content_type);
-    }
-    for (const auto& [name, value] : response.headers) response_->set(name, value);
-    response_->body() = std::move(response.body);
-    response_->keep_alive(keep_alive_ && !shared_.stopping);
-    response_->prepare_payload();
+    keep_alive_ = keep_alive_ && !shared_.stopping;
+    out_.clear();
+    AppendResponseText(response, keep_alive_, out_);
     stream_.expires_after(shared_.limits.request_timeout);
-    http::async_write(stream_, *response_,
+    asio::async_write(stream_, asio::buffer(out_),
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
   void OnWrite(beast::error_code error, std::size_t) {
     EndRequest();
-    if (error || !response_->keep_alive()) return Close();
+    // A page's answer is large, an idle connection keeps nothing of it.
+    if (out_.capacity() > kKeptOutput) std::string().swap(out_);
+    if (error || !keep_alive_) return Close();
     parser_.reset();
-    response_.reset();
     AwaitRequest();
   }
 
@@ -201,16 +204,16 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
-  beast::tcp_stream stream_;
+  Stream stream_;
   Shared& shared_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::empty_body>> continue_;
-  std::optional<http::response<http::string_body>> response_;
-  Request request_;  // views into *parser_
-  bool keep_alive_ = false;
-  bool counted_ = false;   // whether this request is in `in_flight`
-  bool admitted_ = false;  // whether it arrived before the server began to stop
+  std::string out_;          // the answer being written
+  Request request_;          // views into *parser_
+  bool keep_alive_ = false;  // the request's, then the answer's
+  bool counted_ = false;     // whether this request is in `in_flight`
+  bool admitted_ = false;    // whether it arrived before the server began to stop
   std::size_t lingered_ = 0;
 };
 
@@ -293,7 +296,7 @@ class HttpServer::Impl {
 
   void Accept() {
     asio::io_context& worker = workers_[next_worker_++ % workers_.size()]->context;
-    acceptor_.async_accept(worker, [this](beast::error_code error, tcp::socket socket) {
+    acceptor_.async_accept(worker.get_executor(), [this](beast::error_code error, Socket socket) {
       if (!acceptor_.is_open()) return;
       if (error) {
         // Out of descriptors, most likely: wait for some to be freed rather

@@ -43,6 +43,10 @@ Response NotFound();
 // the page's own files.
 Response PageResponse(const PageFile& file);
 
+// Appends `utf8`, which must be valid UTF-8, to `out` as a JSON string with
+// its quotes, escaped as the JSON documents of the API write strings.
+void AppendJsonString(std::string_view utf8, std::string& out);
+
 // The value of the parameter `name` in a URL's `query`, as sent; nothing
 // when it is not there.
 std::optional<std::string_view> QueryValue(std::string_view query, std::string_view name);
