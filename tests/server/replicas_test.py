@@ -262,7 +262,8 @@ class KillTest(ReplicaTest):
         redis.start()
         starting.join(PATIENCE)
         self.assertIn("replica", late, "the late replica serves once Redis is back")
-        self.assertIn(f"waiting for Redis at {redis.url}", late["replica"].stderr())
+        waiting = f"waiting for Redis at {redis.url}"
+        self.assertIn(waiting, late["replica"].stderr_with(waiting))
         received = [talker.received for talker in talkers]
         self.wait_for(talkers, lambda: all(t.received >= r + 20 for t, r in zip(talkers, received)),
                       "every conversation went on once Redis was back")

@@ -172,6 +172,15 @@ class Server:
     def stderr(self):
         return bytes(self.errors).decode("utf-8", errors="replace")
 
+    def stderr_with(self, text):
+        """The standard error once it holds `text`, or as it is after
+        PATIENCE: a thread of its own reads it, so what the server wrote a
+        moment ago may not be there yet."""
+        deadline = time.monotonic() + PATIENCE
+        while text not in self.stderr() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.stderr()
+
     def client(self, timeout=PATIENCE):
         return Client(self, timeout)
 
