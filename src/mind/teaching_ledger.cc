@@ -191,6 +191,31 @@ TaughtPair TeachingLedger::PairAt(std::size_t at) const {
           entry.state, std::string(conversations_[at]), TimeOf(entry.time_ms)};
 }
 
+struct TeachingLedger::Copy {
+  std::vector<Entry> entries;
+  TextList keys;
+  TextList replies;
+  TextList conversations;
+
+  void Append(const Entry& entry, std::string_view key, std::string_view reply,
+              std::string_view conversation) {
+    entries.push_back(entry);
+    keys.push_back(key);
+    replies.push_back(reply);
+    conversations.push_back(conversation);
+  }
+  void AppendFrom(const TeachingLedger& ledger, std::size_t at) {
+    Append(ledger.entries_[at], ledger.keys_[at], ledger.replies_[at], ledger.conversations_[at]);
+  }
+};
+
+void TeachingLedger::Adopt(Copy&& copy) {
+  entries_ = std::move(copy.entries);
+  keys_ = std::move(copy.keys);
+  replies_ = std::move(copy.replies);
+  conversations_ = std::move(copy.conversations);
+}
+
 void TeachingLedger::Add(const Entry& entry, std::string_view key, std::string_view reply,
                          std::string_view conversation) {
   // Ids grow with every step, but for those read back from a journal out
@@ -208,49 +233,27 @@ void TeachingLedger::Add(const Entry& entry, std::string_view key, std::string_v
     conversations_.push_back(conversation);
     return;
   }
-  std::vector<Entry> entries;
-  TextList keys;
-  TextList replies;
-  TextList conversations;
+  Copy copy;
   bool added = false;
   for (std::size_t at = 0; at <= entries_.size(); ++at) {
     if (!added && (at == entries_.size() || entries_[at].id > entry.id)) {
-      entries.push_back(entry);
-      keys.push_back(key);
-      replies.push_back(reply);
-      conversations.push_back(conversation);
+      copy.Append(entry, key, reply, conversation);
       added = true;
     }
     if (at == entries_.size()) break;
-    entries.push_back(entries_[at]);
-    keys.push_back(keys_[at]);
-    replies.push_back(replies_[at]);
-    conversations.push_back(conversations_[at]);
+    copy.AppendFrom(*this, at);
   }
-  entries_ = std::move(entries);
-  keys_ = std::move(keys);
-  replies_ = std::move(replies);
-  conversations_ = std::move(conversations);
+  Adopt(std::move(copy));
 }
 
 template <class Keep>
 void TeachingLedger::KeepOnly(Keep&& keep) {
   // Copied anew, so that what is dropped gives its memory back.
-  std::vector<Entry> entries;
-  TextList keys;
-  TextList replies;
-  TextList conversations;
+  Copy copy;
   for (std::size_t at = 0; at < entries_.size(); ++at) {
-    if (!keep(at)) continue;
-    entries.push_back(entries_[at]);
-    keys.push_back(keys_[at]);
-    replies.push_back(replies_[at]);
-    conversations.push_back(conversations_[at]);
+    if (keep(at)) copy.AppendFrom(*this, at);
   }
-  entries_ = std::move(entries);
-  keys_ = std::move(keys);
-  replies_ = std::move(replies);
-  conversations_ = std::move(conversations);
+  Adopt(std::move(copy));
   pending_pairs_.clear();
   for (std::size_t at = 0; at < entries_.size(); ++at) {
     if (entries_[at].state == TaughtPair::State::kPending) {

@@ -104,6 +104,10 @@ class TeachingLedger final : public PairLog {
   // Keeps the entries at the positions that `keep` takes. Needs `mutex_`.
   template <class Keep>
   void KeepOnly(Keep&& keep);
+  // The entries with their texts, copied anew (teaching_ledger.cc).
+  struct Copy;
+  // Takes `copy` for the entries and their texts. Needs `mutex_`.
+  void Adopt(Copy&& copy);
   // Records `records` in the journal; its ticket, or 0 without one. Needs
   // `mutex_`.
   std::uint64_t Record(std::string_view records);
