@@ -1,5 +1,6 @@
 #include "grouped_redis_connection.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -26,7 +27,13 @@ StatusOr<std::vector<RedisValue>> GroupedRedisConnection::Pipeline(
   // This caller leads: it carries everyone queued so far.
   const std::vector<Caller*> group(queue_.begin(), queue_.end());
   lock.unlock();
-  StatusOr<std::vector<RedisValue>> answers = Exchange(group);
+  StatusOr<std::vector<RedisValue>> answers = Status::NoMemory("no memory for Redis's answers");
+  // The group must be handed its answers whatever happens, or every later
+  // caller would wait behind it for ever.
+  try {
+    answers = Exchange(group);
+  } catch (const std::bad_alloc&) {
+  }
   lock.lock();
   // Each waiter reads its answers once it sees them, and may then be gone:
   // all is handed over under the lock, before it can look.
