@@ -350,6 +350,46 @@ class LateReplicaTest(ReplicaTest):
             self.stop(replica)
 
 
+class ExpiryTest(ReplicaTest):
+    """A conversation idle for longer than --conversation-idle closes, on
+    every replica, while one in use stays; and the room it took under
+    --max-conversations is free again."""
+
+    def test_idle_conversations_expire_and_free_their_room(self):
+        self.start_redis()
+        self.write_original(["Привет!", "Здравствуй!"])
+        replicas = [self.start_replica(name, "--conversation-idle", 1, "--max-conversations", 2)
+                    for name in ("a", "b")]
+        clients = [self.client(replica) for replica in replicas]
+        idle, busy = clients[0].create(), clients[1].create()
+        self.assertReply(clients[0].say(idle, "Привет!"))
+        self.assertError(clients[1].request("POST", "/v1/conversations"), 429,
+                         "too_many_conversations")
+        # Each attempt that finds it still there starts its idle second anew.
+        wait, response, turn = 2.0, None, 0
+        for _ in range(4):
+            deadline = time.monotonic() + wait
+            while time.monotonic() < deadline:
+                turn += 1
+                self.assertReply(clients[turn % 2].say(busy, "Привет!"))
+                time.sleep(0.2)
+            response = clients[turn % 2].say(idle, "Привет!")
+            if response.status != 200:
+                break
+            wait *= 2
+        self.assertError(response, 404, "unknown_conversation")
+        self.assertReply(clients[0].say(busy, "Привет!"))
+        # The replicas learn that it closed at their next look, once a second.
+        deadline = time.monotonic() + PATIENCE
+        created = clients[1].request("POST", "/v1/conversations")
+        while created.status == 429 and time.monotonic() < deadline:
+            time.sleep(0.2)
+            created = clients[1].request("POST", "/v1/conversations")
+        self.assertJson(created, 201)
+        for replica in replicas:
+            self.stop(replica)
+
+
 class TurnsTest(ReplicaTest):
     """Two requests for one conversation sent at once to two replicas are
     answered one after the other: each from the state the other left."""

@@ -165,12 +165,6 @@ Status RedisConnection::Connect() {
   return {};
 }
 
-StatusOr<RedisValue> RedisConnection::Command(const std::vector<std::string_view>& arguments) {
-  StatusOr<std::vector<RedisValue>> answers = Pipeline({arguments});
-  if (!answers.ok()) return answers.status();
-  return std::move(answers.value()[0]);
-}
-
 StatusOr<std::vector<RedisValue>> RedisConnection::Pipeline(
     const std::vector<std::vector<std::string_view>>& commands) {
   if (Status connected = Connect(); !connected.ok()) return connected;
@@ -198,32 +192,50 @@ StatusOr<std::vector<RedisValue>> RedisConnection::Pipeline(
   return answers;
 }
 
-StatusOr<RedisValue> RedisConnection::Eval(std::string_view script,
-                                           const std::vector<std::string_view>& keys,
-                                           const std::vector<std::string_view>& arguments) {
+StatusOr<RedisValue> RedisCommands::Command(const std::vector<std::string_view>& arguments) {
+  StatusOr<std::vector<RedisValue>> answers = Pipeline({arguments});
+  if (!answers.ok()) return answers.status();
+  return std::move(answers.value()[0]);
+}
+
+StatusOr<std::string> RedisCommands::ScriptSha(std::string_view script) {
+  {
+    const std::lock_guard lock(scripts_mutex_);
+    for (const auto& [text, sha] : scripts_) {
+      if (text == script) return sha;
+    }
+  }
+  // Two threads may load one script at once: Redis gives both one SHA1.
+  StatusOr<RedisValue> loaded = Command({"SCRIPT", "LOAD", script});
+  if (!loaded.ok()) return loaded.status();
+  if (loaded->kind != RedisValue::Kind::kString) {
+    return Status::IOError("Redis did not take a script: " + loaded->text);
+  }
+  const std::lock_guard lock(scripts_mutex_);
+  scripts_.emplace_back(std::string(script), loaded->text);
+  return loaded->text;
+}
+
+void RedisCommands::ForgetScript(std::string_view script) {
+  const std::lock_guard lock(scripts_mutex_);
+  std::erase_if(scripts_, [script](const auto& known) { return known.first == script; });
+}
+
+StatusOr<RedisValue> RedisCommands::Eval(std::string_view script,
+                                         const std::vector<std::string_view>& keys,
+                                         const std::vector<std::string_view>& arguments) {
   const std::string key_count = std::to_string(keys.size());
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string* sha = nullptr;
-    for (auto& [text, known] : scripts_) {
-      if (text == script) sha = &known;
-    }
-    if (!sha) {
-      StatusOr<RedisValue> loaded = Command({"SCRIPT", "LOAD", script});
-      if (!loaded.ok()) return loaded.status();
-      if (loaded->kind != RedisValue::Kind::kString) {
-        return Status::IOError("Redis did not take a script: " + loaded->text);
-      }
-      scripts_.emplace_back(std::string(script), loaded->text);
-      sha = &scripts_.back().second;
-    }
-    std::vector<std::string_view> command = {"EVALSHA", *sha, key_count};
+    StatusOr<std::string> sha = ScriptSha(script);
+    if (!sha.ok()) return sha.status();
+    std::vector<std::string_view> command = {"EVALSHA", sha.value(), key_count};
     command.insert(command.end(), keys.begin(), keys.end());
     command.insert(command.end(), arguments.begin(), arguments.end());
     StatusOr<RedisValue> answer = Command(command);
     // A Redis that restarted forgot the script: load it again, once.
     if (answer.ok() && answer->kind == RedisValue::Kind::kError &&
         answer->text.starts_with("NOSCRIPT")) {
-      std::erase_if(scripts_, [script](const auto& known) { return known.first == script; });
+      ForgetScript(script);
       continue;
     }
     return answer;

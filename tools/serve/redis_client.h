@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,32 +37,51 @@ struct RedisValue {
   bool nil() const { return kind == Kind::kNil; }
 };
 
-// One connection to Redis, with hiredis, for one thread at a time. Every
-// command is sent and answered before it returns (pipelined when several
-// go at once). A connection that broke is made again by the next command,
-// so that the server recovers by itself when Redis is back.
-class RedisConnection {
+// What a caller may ask of Redis, over whatever carries the commands.
+class RedisCommands {
  public:
-  RedisConnection(RedisAddress address, std::chrono::milliseconds timeout);
-  ~RedisConnection();
+  virtual ~RedisCommands() = default;
 
-  RedisConnection(const RedisConnection&) = delete;
-  RedisConnection& operator=(const RedisConnection&) = delete;
+  // Sends every command (binary-safe), then reads every answer, in order.
+  // An answer of Redis that is an error is a value of kind kError, not a
+  // failure; a connection that cannot be made or breaks is kIOError
+  // ("Redis at HOST:PORT is unavailable: ...").
+  virtual StatusOr<std::vector<RedisValue>> Pipeline(
+      const std::vector<std::vector<std::string_view>>& commands) = 0;
 
-  // Sends `arguments` (binary-safe) and reads the answer. An answer of
-  // Redis that is an error is a value of kind kError, not a failure; a
-  // connection that cannot be made or breaks is kIOError ("Redis at
-  // HOST:PORT is unavailable: ...").
+  // Sends one command and reads its answer.
   StatusOr<RedisValue> Command(const std::vector<std::string_view>& arguments);
-
-  // Sends every command, then reads every answer, in order.
-  StatusOr<std::vector<RedisValue>> Pipeline(
-      const std::vector<std::vector<std::string_view>>& commands);
 
   // Runs the Lua script `script` with `keys` and `arguments`, by its SHA1
   // once Redis knows it.
   StatusOr<RedisValue> Eval(std::string_view script, const std::vector<std::string_view>& keys,
                             const std::vector<std::string_view>& arguments);
+
+ private:
+  // The SHA1 that Redis gave `script`, loading it first when need be.
+  StatusOr<std::string> ScriptSha(std::string_view script);
+  void ForgetScript(std::string_view script);
+
+  // Guards scripts_, which any thread of a shared connection may read.
+  std::mutex scripts_mutex_;
+  // The scripts' SHA1 by their text: Redis keeps them until it restarts.
+  std::vector<std::pair<std::string, std::string>> scripts_;
+};
+
+// One connection to Redis, with hiredis, for one thread at a time. Every
+// command is sent and answered before it returns. A connection that broke
+// is made again by the next command, so that the server recovers by itself
+// when Redis is back.
+class RedisConnection final : public RedisCommands {
+ public:
+  RedisConnection(RedisAddress address, std::chrono::milliseconds timeout);
+  ~RedisConnection() override;
+
+  RedisConnection(const RedisConnection&) = delete;
+  RedisConnection& operator=(const RedisConnection&) = delete;
+
+  StatusOr<std::vector<RedisValue>> Pipeline(
+      const std::vector<std::vector<std::string_view>>& commands) override;
 
   // How long one command may wait for its answer (XREAD BLOCK waits
   // longer, and sets its own).
@@ -74,8 +94,6 @@ class RedisConnection {
   const RedisAddress address_;
   std::chrono::milliseconds timeout_;
   redisContext* context_ = nullptr;
-  // The scripts' SHA1 by their text: Redis keeps them until it restarts.
-  std::vector<std::pair<std::string, std::string>> scripts_;
 };
 
 }  // namespace chatmind::serve

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unordered_map>
 
 namespace chatmind::serve {
 namespace {
@@ -103,7 +102,8 @@ Replication::Replication(Mind& mind, ReplicationSettings settings)
     : mind_(mind),
       settings_(std::move(settings)),
       stream_key_(settings_.prefix + "stream"),
-      snapshot_key_(settings_.prefix + "snapshot") {}
+      snapshot_key_(settings_.prefix + "snapshot"),
+      redis_(settings_.redis, 2000ms) {}
 
 Replication::~Replication() {
   {
@@ -114,15 +114,8 @@ Replication::~Replication() {
   if (follower_.joinable()) follower_.join();
 }
 
-RedisConnection& Replication::ThreadConnection() {
-  thread_local std::unordered_map<const Replication*, std::unique_ptr<RedisConnection>> connections;
-  std::unique_ptr<RedisConnection>& connection = connections[this];
-  if (!connection) connection = std::make_unique<RedisConnection>(settings_.redis, 2000ms);
-  return *connection;
-}
-
 Status Replication::Start(const std::function<void(const Status&)>& waiting) {
-  RedisConnection& redis = ThreadConnection();
+  RedisCommands& redis = redis_;
   StatusOr<RedisValue> snapshot = redis.Command({"HMGET", snapshot_key_, "id", "hash"});
   bool said = false;
   for (auto pause = kFirstRetry; !snapshot.ok(); pause = std::min(2 * pause, kLongestRetry)) {
@@ -155,7 +148,7 @@ void Replication::Follow() {
 StatusOr<StreamId> Replication::Append(const std::vector<std::string_view>& fields) {
   std::vector<std::string_view> command = {"XADD", stream_key_, "*"};
   command.insert(command.end(), fields.begin(), fields.end());
-  StatusOr<RedisValue> added = ThreadConnection().Command(command);
+  StatusOr<RedisValue> added = redis_.Command(command);
   if (!added.ok()) return added.status();
   const std::optional<StreamId> id = StreamId::Parse(added->text);
   if (!id) return Status::IOError("Redis did not add the step: " + added->text);
@@ -251,7 +244,7 @@ void Replication::FollowLoop() {
   }
 }
 
-StatusOr<bool> Replication::Missed(RedisConnection& redis, const StreamId& from,
+StatusOr<bool> Replication::Missed(RedisCommands& redis, const StreamId& from,
                                    const StreamId& first) {
   StatusOr<RedisValue> trimmed = redis.Command({"HGET", snapshot_key_, "trimmed"});
   if (!trimmed.ok()) return trimmed.status();
@@ -298,7 +291,7 @@ void Replication::TakeStep(const StreamId& id, const std::vector<std::string>& f
 void Replication::KeepSnapshot(const StreamId& id) {
   // Each replica has written the same bytes; the first that gets here
   // sends them, and the others see that it did and send nothing.
-  RedisConnection& redis = ThreadConnection();
+  RedisCommands& redis = redis_;
   StatusOr<RedisValue> current = redis.Command({"HGET", snapshot_key_, "id"});
   if (current.ok() && !current->nil()) {
     const std::optional<StreamId> kept = StreamId::Parse(current->text);
@@ -326,7 +319,7 @@ Status Replication::Health() const {
 }
 
 double Replication::BehindSeconds() {
-  StatusOr<RedisValue> info = ThreadConnection().Command({"XINFO", "STREAM", stream_key_});
+  StatusOr<RedisValue> info = redis_.Command({"XINFO", "STREAM", stream_key_});
   if (!info.ok() || info->kind != RedisValue::Kind::kArray) return 0;
   for (std::size_t i = 0; i + 1 < info->elements.size(); i += 2) {
     if (info->elements[i].text != "last-generated-id") continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chatmind/mind.hpp"
+#include "grouped_redis_connection.h"
 #include "redis_client.h"
 
 namespace chatmind::serve {
@@ -55,8 +56,8 @@ struct ReplicationSettings {
 // behind misses steps the stream no longer holds, and stops taking any
 // (Lost), to start again.
 //
-// Threads: Append and Wait from any thread, each with a connection of its
-// own (ThreadConnection); the follower thread has one of its own. `mutex_`
+// Threads: Append and Wait from any thread, over the one connection that
+// they share (Redis()); the follower thread blocks on one of its own. `mutex_`
 // guards the taken position, the results of saves and forgettings, the
 // connection state the health check reports, and whether steps were lost.
 class Replication {
@@ -97,8 +98,8 @@ class Replication {
   // stream no longer holds. Requests that wait for a step then fail.
   Status Lost() const;
 
-  // A connection to Redis of the calling thread's own.
-  RedisConnection& ThreadConnection();
+  // The connection to Redis that every thread shares.
+  RedisCommands& Redis() { return redis_; }
   const ReplicationSettings& settings() const { return settings_; }
 
  private:
@@ -115,7 +116,7 @@ class Replication {
   // them: a group save trimmed it to a later save, and what it gave, from
   // `first`, begins there. (A replica just one step short of that save is
   // taken for one that missed some: it was more than a save behind anyway.)
-  StatusOr<bool> Missed(RedisConnection& redis, const StreamId& from, const StreamId& first);
+  StatusOr<bool> Missed(RedisCommands& redis, const StreamId& from, const StreamId& first);
   // Takes one entry of the stream.
   void TakeStep(const StreamId& id, const std::vector<std::string>& fields);
   void KeepSnapshot(const StreamId& id);
@@ -124,6 +125,7 @@ class Replication {
   const ReplicationSettings settings_;
   const std::string stream_key_;
   const std::string snapshot_key_;
+  GroupedRedisConnection redis_;
 
   mutable std::mutex mutex_;
   std::condition_variable taken_changed_;

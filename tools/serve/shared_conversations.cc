@@ -27,28 +27,16 @@ redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
 return 1
 )lua";
 
-// KEYS: the lock, the conversation. ARGV: the token, the lease in ms.
-// Returns {0} for no such conversation, {1} while another holds it, and
-// {2, state} once this request holds it.
-constexpr std::string_view kTake = R"lua(
-local state = redis.call('GET', KEYS[2])
-if not state then return {0} end
-if not redis.call('SET', KEYS[1], ARGV[1], 'NX', 'PX', ARGV[2]) then return {1} end
-return {2, state}
-)lua";
-
-// KEYS: the lock, the conversation, the set of open ids, the stream. ARGV:
-// the token, the new state, its time to live in seconds, the id, now in
-// ms, then the fields of the step to append, if any. Returns the step's
-// id, or "" when there is none.
+// KEYS: the lock, the conversation, the stream. ARGV: the token, the new
+// state, its time to live in seconds, then the fields of the step to
+// append, if any. Returns the step's id, or "" when there is none.
 constexpr std::string_view kFinish = R"lua(
 if redis.call('GET', KEYS[1]) ~= ARGV[1] then
   return redis.error_reply('LOST the conversation was held too long and taken by another request')
 end
 local step = ''
-if #ARGV > 5 then step = redis.call('XADD', KEYS[4], '*', unpack(ARGV, 6)) end
+if #ARGV > 3 then step = redis.call('XADD', KEYS[3], '*', unpack(ARGV, 4)) end
 redis.call('SET', KEYS[2], ARGV[2], 'EX', ARGV[3])
-redis.call('ZADD', KEYS[3], ARGV[5], ARGV[4])
 redis.call('DEL', KEYS[1])
 return step
 )lua";
@@ -59,14 +47,21 @@ if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end
 return 1
 )lua";
 
-// KEYS: the set of open ids. ARGV: the cutoff in ms, the prefix. Closes up
-// to 1000 idle conversations that no request holds; returns how many stay.
+// KEYS: the set of open ids. ARGV: the cutoff in ms, the prefix, the idle
+// time in ms. A conversation's state lives as long as it is used, by its
+// time to live; the set learns which ones are gone only here, so that a
+// reply need not touch it. Of up to 1000 ids last seen before the cutoff,
+// forgets those whose state has gone and moves the others to when their
+// state was last written; returns how many stay.
 constexpr std::string_view kExpire = R"lua(
 local ids = redis.call('ZRANGEBYSCORE', KEYS[1], '-inf', ARGV[1], 'LIMIT', 0, 1000)
+local now = tonumber(ARGV[1]) + tonumber(ARGV[3])
 for _, id in ipairs(ids) do
-  if redis.call('EXISTS', ARGV[2] .. 'lock:' .. id) == 0 then
-    redis.call('DEL', ARGV[2] .. 'conversation:' .. id)
+  local left = redis.call('PTTL', ARGV[2] .. 'conversation:' .. id)
+  if left < 0 then
     redis.call('ZREM', KEYS[1], id)
+  else
+    redis.call('ZADD', KEYS[1], now - tonumber(ARGV[3]) + left, id)
   end
 end
 return redis.call('ZCARD', KEYS[1])
@@ -103,7 +98,7 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
   for (;;) {
     const ConversationId id = ConversationId::Random();
     const std::string text = id.Text();
-    StatusOr<RedisValue> opened = replication_.ThreadConnection().Eval(
+    StatusOr<RedisValue> opened = replication_.Redis().Eval(
         kOpen, {set_key_, Key("conversation:", id)}, {cap, NowMs(), text, ttl});
     if (!opened.ok()) return opened.status();
     if (opened->kind != RedisValue::Kind::kInteger) return Unexpected(*opened);
@@ -114,29 +109,43 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
 
 StatusOr<bool> SharedConversations::With(const ConversationId& id,
                                          const std::function<void(Conversation&)>& use) {
-  RedisConnection& redis = replication_.ThreadConnection();
+  RedisCommands& redis = replication_.Redis();
   const std::string lock = Key("lock:", id);
   const std::string state_key = Key("conversation:", id);
   const std::string token = ConversationId::Random().Text();
   const std::string lease = std::to_string(kLease.count());
+  // The lock and the state in one exchange, without a script: the state
+  // counts only when the lock was taken.
+  const auto take = [&]() -> StatusOr<RedisValue> {
+    StatusOr<std::vector<RedisValue>> answers = redis.Pipeline(
+        {{"MULTI"}, {"SET", lock, token, "NX", "PX", lease}, {"GET", state_key}, {"EXEC"}});
+    if (!answers.ok()) return answers.status();
+    return std::move(answers.value().back());
+  };
+  const auto held_by_another = [](const RedisValue& exec) {
+    return exec.kind == RedisValue::Kind::kArray && exec.elements.size() == 2 &&
+           exec.elements[0].nil();
+  };
   // Held by another request: wait for it, a little longer each time.
   const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
   auto pause = 200us;
-  StatusOr<RedisValue> taken = redis.Eval(kTake, {lock, state_key}, {token, lease});
-  while (taken.ok() && taken->kind == RedisValue::Kind::kArray && !taken->elements.empty() &&
-         taken->elements[0].integer == 1) {
+  StatusOr<RedisValue> taken = take();
+  while (taken.ok() && held_by_another(*taken)) {
     if (std::chrono::steady_clock::now() > deadline) {
       return Status::Busy("another request held the conversation for too long");
     }
     std::this_thread::sleep_for(pause);
     pause = std::min<std::chrono::microseconds>(2 * pause, 20ms);
-    taken = redis.Eval(kTake, {lock, state_key}, {token, lease});
+    taken = take();
   }
   if (!taken.ok()) return taken.status();
-  if (taken->kind != RedisValue::Kind::kArray || taken->elements.empty()) {
+  if (taken->kind != RedisValue::Kind::kArray || taken->elements.size() != 2) {
     return Unexpected(*taken);
   }
-  if (taken->elements[0].integer == 0) return false;
+  if (taken->elements[1].nil()) {
+    redis.Eval(kRelease, {lock}, {token});
+    return false;
+  }
 
   Conversation conversation(mind_);
   conversation.SetLabel(id.Text());
@@ -154,7 +163,7 @@ StatusOr<bool> SharedConversations::With(const ConversationId& id,
     throw;
   }
   std::vector<std::string> arguments = {token, conversation.State(),
-                                        std::to_string(limits_.idle.count()), id.Text(), NowMs()};
+                                        std::to_string(limits_.idle.count())};
   if (const TaughtPair* pair = conversation.LastShared()) {
     const std::string time = std::to_string(
         std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
@@ -164,7 +173,7 @@ StatusOr<bool> SharedConversations::With(const ConversationId& id,
   }
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   StatusOr<RedisValue> finished =
-      redis.Eval(kFinish, {lock, state_key, set_key_, replication_.stream_key()}, views);
+      redis.Eval(kFinish, {lock, state_key, replication_.stream_key()}, views);
   if (!finished.ok()) return finished.status();
   if (finished->kind == RedisValue::Kind::kError) {
     return Status::Busy("the conversation was taken by another request: " + finished->text);
@@ -178,7 +187,7 @@ StatusOr<bool> SharedConversations::With(const ConversationId& id,
 }
 
 StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
-  StatusOr<std::vector<RedisValue>> closed = replication_.ThreadConnection().Pipeline(
+  StatusOr<std::vector<RedisValue>> closed = replication_.Redis().Pipeline(
       {{"DEL", Key("conversation:", id)}, {"ZREM", set_key_, id.Text()}});
   if (!closed.ok()) return closed.status();
   return closed.value()[0].integer > 0;
@@ -187,9 +196,11 @@ StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
 void SharedConversations::Expire() {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
-  const std::string cutoff = std::to_string((now - limits_.idle).count());
+  const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idle);
+  const std::string cutoff = std::to_string((now - idle).count());
+  const std::string idle_ms = std::to_string(idle.count());
   StatusOr<RedisValue> left =
-      replication_.ThreadConnection().Eval(kExpire, {set_key_}, {cutoff, prefix_});
+      replication_.Redis().Eval(kExpire, {set_key_}, {cutoff, prefix_, idle_ms});
   if (left.ok() && left->kind == RedisValue::Kind::kInteger) {
     open_.store(static_cast<std::size_t>(left->integer), std::memory_order_relaxed);
   }
