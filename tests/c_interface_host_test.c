@@ -195,6 +195,50 @@ static void Encodings(void) {
   chatmind_mind_free(mind);
 }
 
+/* Whether the UTF-16 reply to `text` is `expected`. */
+static int Utf16ReplyIs(chatmind_conversation* conversation, const char16_t* text,
+                        const char16_t* expected) {
+  const char16_t* reply = NULL;
+  if (chatmind_conversation_reply_utf16(conversation, text, &reply, NULL) != CHATMIND_OK) return 0;
+  while (*reply != 0 && *reply == *expected) ++reply, ++expected;
+  return *reply == *expected;
+}
+
+/* Replies in UTF-16, whatever the conversation's encoding, teach what the
+ * others do; what Windows-1251 cannot carry is refused, named, and teaches
+ * nothing. */
+static void Utf16Replies(void) {
+  chatmind_mind* mind = NewMind(NULL, "talk.mind");
+  chatmind_conversation* conversation = NewConversation(mind);
+  const char16_t* reply = NULL;
+  CHECK(Utf16ReplyIs(conversation, u"Hi!", u"Hello."));
+  CHECK_FAILS(chatmind_conversation_reply_utf16(conversation, u"Hi \U0001F600!", &reply, &error),
+              CHATMIND_ERROR_ENCODING, "«😀» (U+1F600) has no Windows-1251 form");
+  CHECK_FAILS(chatmind_conversation_reply_utf16(conversation, u"\xDC80", &reply, &error),
+              CHATMIND_ERROR_ENCODING, "«\xEF\xBF\xBD» (U+FFFD) has no Windows-1251 form");
+  CHECK(Utf16ReplyIs(conversation, u"Привет!", u"Здравствуй!"));
+  CHECK(Utf16ReplyIs(conversation, u"Ёжик «№ 1» — да…!", u"Tell me more."));
+  CHECK(Utf16ReplyIs(conversation, u"   ", u""));
+  CHECK_FAILS(chatmind_conversation_reply_utf16(NULL, u"Hi!", &reply, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "conversation is NULL");
+  CHECK_FAILS(chatmind_conversation_reply_utf16(conversation, NULL, &reply, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "text is NULL");
+  CHECK_FAILS(chatmind_conversation_reply_utf16(conversation, u"Hi!", NULL, &error),
+              CHATMIND_ERROR_INVALID_ARGUMENT, "reply is NULL");
+
+  /* A conversation in UTF-8 sees what those taught, and only that. */
+  chatmind_conversation* other = NewConversation(mind);
+  CHECK_REPLY(other, "Hello.", "Привет!");
+  CHECK_REPLY(other, GREETING_UTF8, "Ёжик «№ 1» — да…!");
+  /* One in Windows-1251 still replies in UTF-16. */
+  CHECK(chatmind_conversation_set_encoding(other, CHATMIND_ENCODING_WINDOWS_1251, NULL) ==
+        CHATMIND_OK);
+  CHECK(Utf16ReplyIs(other, u"Hi!", u"Hello."));
+  chatmind_conversation_free(other);
+  chatmind_conversation_free(conversation);
+  chatmind_mind_free(mind);
+}
+
 /* A parked conversation goes on where it stopped; bytes that are no state
  * change nothing. */
 static void States(void) {
@@ -468,13 +512,18 @@ static void Failures(void) {
 
 #ifndef CHATMIND_SKIP_OUT_OF_MEMORY
 /* With the address space capped, a huge line cannot be answered, in either
- * encoding: the reply says so, and the conversation and the mind go on. */
+ * encoding nor in UTF-16: the reply says so, and the conversation and the
+ * mind go on. */
 static void OutOfMemory(void) {
   const size_t huge_size = 64u << 20;
   char* huge = malloc(huge_size + 1);
   if (!huge) exit(1);
   memset(huge, 'a', huge_size);
   huge[huge_size] = '\0';
+  char16_t* huge_utf16 = malloc((huge_size + 1) * sizeof *huge_utf16);
+  if (!huge_utf16) exit(1);
+  for (size_t i = 0; i < huge_size; ++i) huge_utf16[i] = u'a';
+  huge_utf16[huge_size] = 0;
   chatmind_mind* mind = NewMind(NULL, "talk.mind");
   chatmind_conversation* conversation = NewConversation(mind);
   const char* reply = NULL;
@@ -490,8 +539,12 @@ static void OutOfMemory(void) {
         CHATMIND_OK);
   CHECK_FAILS(chatmind_conversation_reply(conversation, huge, &reply, &error),
               CHATMIND_ERROR_NO_MEMORY, "out of memory");
+  const char16_t* reply_utf16 = NULL;
+  CHECK_FAILS(chatmind_conversation_reply_utf16(conversation, huge_utf16, &reply_utf16, &error),
+              CHATMIND_ERROR_NO_MEMORY, "out of memory");
   CHECK(setrlimit(RLIMIT_AS, &previous) == 0);
   free(huge);
+  free(huge_utf16);
 
   CHECK_REPLY(conversation, "Hi!", "Hello.");
   chatmind_conversation_free(conversation);
@@ -512,6 +565,7 @@ int main(void) {
   TwoConversationsLearnAndSave();
   Options();
   Encodings();
+  Utf16Replies();
   States();
   Explanations();
   SourceNames();

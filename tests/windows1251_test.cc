@@ -111,6 +111,63 @@ TEST(Windows1251Test, WhatCannotBeCarriedIsNamed) {
   }
 }
 
+// The UTF-16 form of `c`: one unit, or a pair of surrogates.
+std::u16string Utf16Of(char32_t c) {
+  if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+  return {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+          static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+}
+
+TEST(Windows1251Test, EveryByteReadsInUtf16AsInUtf8) {
+  for (int byte = 0; byte < 0x100; ++byte) {
+    const std::string text(1, static_cast<char>(byte));
+    std::u16string ours = u"> ";
+    AppendUtf16(text, ours);
+    ASSERT_EQ(ours.size(), 3u) << "byte " << byte;
+    std::string utf8;
+    AppendUtf8(text, utf8);
+    EXPECT_EQ(Utf8Of(ours[2]), utf8) << "byte " << byte;
+  }
+}
+
+TEST(Windows1251Test, EveryCharacterInUtf16IsWrittenAsInUtf8) {
+  for (char32_t c = 0; c < 0x10400; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string from_utf16 = "kept";
+    const Status utf16_status = AppendWindows1251(Utf16Of(c), from_utf16);
+    std::string from_utf8 = "kept";
+    const Status utf8_status = AppendWindows1251(Utf8Of(c), from_utf8);
+    EXPECT_EQ(utf16_status.message(), utf8_status.message())
+        << "U+" << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(from_utf16, from_utf8) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+TEST(Windows1251Test, WhatUtf16CannotCarryIsNamed) {
+  const std::string replacement = "\xC2\xAB\xEF\xBF\xBD\xC2\xBB (U+FFFD) has no Windows-1251 form";
+  const struct {
+    const char* name;
+    std::u16string utf16;
+    std::string message;
+  } cases[] = {
+      {"an emoji after Cyrillic", u"\u041F\u0440\u0438 \U0001F600!",
+       "\xC2\xAB\xF0\x9F\x98\x80\xC2\xBB (U+1F600) has no Windows-1251 form"},
+      {"the last character there is", u"\U0010FFFF",
+       "\xC2\xAB\xF4\x8F\xBF\xBF\xC2\xBB (U+10FFFF) has no Windows-1251 form"},
+      {"a Greek letter", u"\u03B1", "\xC2\xAB\xCE\xB1\xC2\xBB (U+03B1) has no Windows-1251 form"},
+      {"a high surrogate alone", u"ok \xD83D", replacement},
+      {"a high surrogate before a letter", u"\xD83Dx", replacement},
+      {"a low surrogate alone", u"\xDE00 ok", replacement},
+      {"two high surrogates", u"\xD83D\xD83D\xDE00", replacement},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept";
+    const Status status = AppendWindows1251(c.utf16, out);
+    EXPECT_EQ(status.message(), c.message) << c.name;
+    EXPECT_EQ(out, "kept") << c.name;
+  }
+}
+
 TEST(Windows1251Test, SequenceLengthsAtTheEdgesOfEachForm) {
   const struct {
     std::string text;
@@ -141,6 +198,13 @@ TEST(Windows1251Test, TextRoundTrips) {
   EXPECT_EQ(utf8, "Привет, ёжик «№ 1»…");
   std::string back = "> ";
   ASSERT_TRUE(AppendWindows1251(utf8, back));
+  EXPECT_EQ(back, "> " + text);
+
+  std::u16string utf16;
+  AppendUtf16(text, utf16);
+  EXPECT_EQ(utf16, u"Привет, ёжик «№ 1»…");
+  back = "> ";
+  ASSERT_TRUE(AppendWindows1251(utf16, back));
   EXPECT_EQ(back, "> " + text);
 }
 

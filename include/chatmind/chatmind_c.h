@@ -17,7 +17,8 @@
  *
  * Text. A mind speaks UTF-8 or Windows-1251, chosen in its options (UTF-8
  * unless told otherwise); its conversations start with its encoding and
- * may change it. All text is zero-terminated, in that encoding, in and out.
+ * may change it. All text is zero-terminated, in that encoding, in and out
+ * (but for chatmind_conversation_reply_utf16's, in UTF-16).
  * Inside, the engine works in Windows-1251: UTF-8 text with a character
  * that Windows-1251 cannot carry fails with CHATMIND_ERROR_ENCODING and a
  * message that names it, and nothing is sent. Paths are passed to the
@@ -37,6 +38,9 @@
 #define CHATMIND_CHATMIND_C_H_
 
 #include <stddef.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
 
 #include "chatmind/reply_sources.h"
 
@@ -53,7 +57,7 @@ extern "C" {
 /* The version of this interface. A host built with MAJOR.MINOR works with a
  * library of the same MAJOR and a MINOR at least as high. */
 #define CHATMIND_C_VERSION_MAJOR 1
-#define CHATMIND_C_VERSION_MINOR 2
+#define CHATMIND_C_VERSION_MINOR 3
 #define CHATMIND_C_VERSION_PATCH 0
 #define CHATMIND_C_VERSION \
   (CHATMIND_C_VERSION_MAJOR * 10000 + CHATMIND_C_VERSION_MINOR * 100 + CHATMIND_C_VERSION_PATCH)
@@ -265,6 +269,15 @@ CHATMIND_C_API chatmind_status chatmind_conversation_set_encoding(
 CHATMIND_C_API chatmind_status chatmind_conversation_reply(chatmind_conversation* conversation,
                                                            const char* text, const char** reply,
                                                            chatmind_error* error);
+
+/* chatmind_conversation_reply in UTF-16, whatever the conversation's
+ * encoding: `text` and *reply are zero-terminated UTF-16 in the machine's
+ * byte order, as JavaScript, Java and Windows hold strings, so that such a
+ * host neither encodes nor decodes UTF-8 to talk. An unpaired surrogate in
+ * `text` counts as U+FFFD, which Windows-1251 lacks. (Since 1.3.) */
+CHATMIND_C_API chatmind_status
+chatmind_conversation_reply_utf16(chatmind_conversation* conversation, const char16_t* text,
+                                  const char16_t** reply, chatmind_error* error);
 
 /* Whether replies record why they were given (non-zero) or not (the
  * default, and cheaper). */

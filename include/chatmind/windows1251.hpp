@@ -7,8 +7,8 @@
 
 #include "chatmind/status.hpp"
 
-// Conversion between UTF-8 and Windows-1251, the engine's own encoding, for
-// hosts and tools whose users speak UTF-8. Windows-1251 has one byte per
+// Conversion between UTF-8 or UTF-16 and Windows-1251, the engine's own
+// encoding, for hosts and tools whose users speak Unicode. Windows-1251 has one byte per
 // character, so the conversion is a table and needs no system library.
 namespace chatmind {
 
@@ -27,6 +27,16 @@ Status AppendWindows1251(std::string_view utf8, std::string& out);
 // Appends the Windows-1251 text `text` to `out` in UTF-8. Never fails: the
 // one byte that Windows-1251 leaves undefined, 0x98, becomes U+FFFD.
 void AppendUtf8(std::string_view text, std::string& out);
+
+// Appends the UTF-16 text `utf16` to `out` in Windows-1251, as
+// AppendWindows1251 does UTF-8 text, with the same messages. An unpaired
+// surrogate counts as U+FFFD, as the WHATWG encoders (JavaScript's) make it:
+// "«�» (U+FFFD) has no Windows-1251 form".
+Status AppendWindows1251(std::u16string_view utf16, std::string& out);
+
+// Appends the Windows-1251 text `text` to `out` in UTF-16, which JavaScript
+// and Windows take without decoding. Never fails: 0x98 becomes U+FFFD.
+void AppendUtf16(std::string_view text, std::u16string& out);
 
 }  // namespace chatmind
 

@@ -225,7 +225,7 @@ class Conversation {
   #mind;
   #native;
   #error = Buffer.alloc(ERROR_SIZE);
-  // Where the library puts the address of the reply, a `const char *`.
+  // Where the library puts the address of the reply, a `const char16_t *`.
   #reply = Buffer.alloc(8);
   #explaining = false;
 
@@ -254,10 +254,10 @@ class Conversation {
    */
   reply(line) {
     if (typeof line !== 'string') text(line, 'the text');
-    if (c.conversation_reply(this.#native.handle, line, this.#reply, this.#error)) {
+    if (c.conversation_reply_utf16(this.#native.handle, line, this.#reply, this.#error)) {
       throw this.#failure();
     }
-    return koffi.decode(this.#reply, 'const char *');
+    return koffi.decode(this.#reply, 'const char16_t *');
   }
 
   /** Whether replies record why they were given (false at first). */

@@ -11,7 +11,7 @@ const koffi = require('koffi');
 // would not match the declarations below, nor one of an older minor version
 // have all of them.
 const VERSION_MAJOR = 1;
-const VERSION_MINOR = 2;
+const VERSION_MINOR = 3;
 
 const LIBRARY_NAMES = { win32: 'chatmind_c.dll', darwin: 'libchatmind_c.dylib' };
 const LIBRARY_NAME = LIBRARY_NAMES[process.platform] || 'libchatmind_c.so';
@@ -111,9 +111,11 @@ function load() {
     'int chatmind_mind_journal_status(chatmind_mind *mind, void *error)',
     'int chatmind_conversation_new(chatmind_mind *mind, _Out_ chatmind_conversation **conversation, void *error)',
     'void chatmind_conversation_free(chatmind_conversation *conversation)',
-    // The reply's address lands in a buffer of the conversation's: marshalling
-    // it as an output parameter costs more than reading it from there.
-    'int chatmind_conversation_reply(chatmind_conversation *conversation, const char *text, void *reply, void *error)',
+    // Replies speak UTF-16, a JavaScript string's own form, which V8 copies
+    // where UTF-8 would be decoded and encoded. The reply's address lands in
+    // a buffer of the conversation's: marshalling it as an output parameter
+    // costs more than reading it from there.
+    'int chatmind_conversation_reply_utf16(chatmind_conversation *conversation, const char16_t *text, void *reply, void *error)',
     'int chatmind_conversation_set_explaining(chatmind_conversation *conversation, int explaining, void *error)',
     'int chatmind_conversation_explanation(chatmind_conversation *conversation, _Out_ chatmind_explanation *explanation, void *error)',
     'int chatmind_conversation_summary(chatmind_conversation *conversation, _Out_ const char **summary, _Out_ const char **learned, void *error)',

@@ -20,7 +20,8 @@ struct chatmind_conversation {
 
   chatmind::Conversation conversation;
   chatmind_encoding encoding;
-  std::string reply;  // the last reply, in `encoding`
+  std::string reply;           // the last reply, in `encoding`
+  std::u16string reply_utf16;  // the last reply in UTF-16, when asked so
   std::string state;
   ExplanationTexts explanation;
 };
@@ -56,6 +57,20 @@ chatmind_status chatmind_conversation_reply(chatmind_conversation* conversation,
     std::string converted;
     ToHost(c.conversation.Reply(ToEngine(text, c.encoding, converted)), c.encoding, c.reply);
     *reply = c.reply.c_str();
+  });
+}
+
+chatmind_status chatmind_conversation_reply_utf16(chatmind_conversation* conversation,
+                                                  const char16_t* text, const char16_t** reply,
+                                                  chatmind_error* error) {
+  return Guarded(error, [&] {
+    Require(conversation, "conversation");
+    Require(text, "text");
+    Require(reply, "reply");
+    chatmind_conversation& c = *conversation;
+    std::string converted;
+    ToHost(c.conversation.Reply(ToEngine(text, converted)), c.reply_utf16);
+    *reply = c.reply_utf16.c_str();
   });
 }
 

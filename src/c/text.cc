@@ -32,4 +32,17 @@ void ToHost(std::string&& text, chatmind_encoding encoding, std::string& out) {
   AppendUtf8(text, out);
 }
 
+std::string_view ToEngine(const char16_t* text, std::string& buffer) {
+  buffer.clear();
+  if (const Status converted = AppendWindows1251(std::u16string_view(text), buffer); !converted) {
+    throw Failure{CHATMIND_ERROR_ENCODING, converted.message()};
+  }
+  return buffer;
+}
+
+void ToHost(std::string_view text, std::u16string& out) {
+  out.clear();
+  AppendUtf16(text, out);
+}
+
 }  // namespace chatmind::c_interface

@@ -21,6 +21,13 @@ std::string_view ToEngine(const char* text, chatmind_encoding encoding, std::str
 // Replaces `out` with the engine's `text` in the host's encoding.
 void ToHost(std::string&& text, chatmind_encoding encoding, std::string& out);
 
+// The engine's bytes for the host's zero-terminated UTF-16 `text`,
+// converted into `buffer`. Throws an encoding failure as ToEngine does.
+std::string_view ToEngine(const char16_t* text, std::string& buffer);
+
+// Replaces `out` with the engine's `text` in UTF-16.
+void ToHost(std::string_view text, std::u16string& out);
+
 }  // namespace chatmind::c_interface
 
 #endif  // CHATMIND_C_TEXT_H_

@@ -1,6 +1,5 @@
 #include "chatmind/windows1251.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -32,42 +31,35 @@ constexpr std::array<char16_t, 128> kUpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
 };
 
-struct ByteOf {
-  char16_t character;
-  unsigned char byte;
+// The byte of each character of the Basic Multilingual Plane, found in two
+// steps without a branch: the page of the character's high byte, then its
+// low byte on that page. A byte of 0 is none, but for U+0000. Windows-1251's
+// characters lie on four pages (U+00xx, U+04xx, U+20xx, U+21xx); page 0 is
+// the empty one of every other high byte, surrogates included.
+struct BytePages {
+  std::array<unsigned char, 0x100> page_of;
+  std::array<std::array<unsigned char, 0x100>, 5> bytes;
 };
 
-constexpr std::size_t kDefined = static_cast<std::size_t>(std::count_if(
-    kUpperHalf.begin(), kUpperHalf.end(), [](char16_t character) { return character != kNone; }));
-
-// The same table turned around, in the order of the characters, so that a
-// character's byte is found by binary search.
-constexpr std::array<ByteOf, kDefined> kByCharacter = [] {
-  std::array<ByteOf, kDefined> entries{};
-  std::size_t next = 0;
+constexpr BytePages kBytePages = [] {
+  BytePages pages{};
+  std::size_t used = 1;
+  const auto add = [&](char16_t character, std::size_t byte) {
+    unsigned char& page = pages.page_of[character >> 8];
+    if (page == 0) page = static_cast<unsigned char>(used++);
+    pages.bytes[page][character & 0xFF] = static_cast<unsigned char>(byte);
+  };
+  for (char16_t character = 0; character < 0x80; ++character) add(character, character);
   for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-    if (kUpperHalf[i] != kNone) {
-      entries[next++] = {kUpperHalf[i], static_cast<unsigned char>(0x80 + i)};
-    }
+    if (kUpperHalf[i] != kNone) add(kUpperHalf[i], 0x80 + i);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](ByteOf a, ByteOf b) { return a.character < b.character; });
-  return entries;
+  return pages;
 }();
 
-// And the bytes of the characters from U+0400 to U+04FF, 0 for none: the
-// Cyrillic letters, most of what users write beyond ASCII, found without a
-// search.
-constexpr char32_t kCyrillicStart = 0x400;
-constexpr std::array<unsigned char, 0x100> kCyrillic = [] {
-  std::array<unsigned char, 0x100> bytes{};
-  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
-    if (kUpperHalf[i] >= kCyrillicStart && kUpperHalf[i] < kCyrillicStart + 0x100) {
-      bytes[kUpperHalf[i] - kCyrillicStart] = static_cast<unsigned char>(0x80 + i);
-    }
-  }
-  return bytes;
-}();
+// The byte of `unit`, 0 for none (and for U+0000).
+inline unsigned char ByteOfUnit(char16_t unit) {
+  return kBytePages.bytes[kBytePages.page_of[unit >> 8]][unit & 0xFF];
+}
 
 // The UTF-8 form of each byte from 0x80 to 0xFF, U+FFFD's for 0x98.
 struct Utf8Form {
@@ -90,6 +82,16 @@ constexpr std::array<Utf8Form, 128> kUtf8Forms = [] {
   return forms;
 }();
 
+// The UTF-16 form of every byte, U+FFFD for 0x98.
+constexpr std::array<char16_t, 0x100> kUtf16Forms = [] {
+  std::array<char16_t, 0x100> forms{};
+  for (std::size_t byte = 0; byte < 0x80; ++byte) forms[byte] = static_cast<char16_t>(byte);
+  for (std::size_t i = 0; i < kUpperHalf.size(); ++i) {
+    forms[0x80 + i] = kUpperHalf[i] == kNone ? kReplacement : kUpperHalf[i];
+  }
+  return forms;
+}();
+
 // The code point of the well-formed sequence `sequence`.
 char32_t DecodeUtf8(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
@@ -102,29 +104,59 @@ char32_t DecodeUtf8(std::string_view sequence) {
 
 // The Windows-1251 byte of `c` beyond ASCII, or -1 when it has none.
 int ByteOfCharacter(char32_t c) {
-  if (c >= kCyrillicStart && c < kCyrillicStart + kCyrillic.size()) {
-    const unsigned char byte = kCyrillic[c - kCyrillicStart];
-    return byte != 0 ? byte : -1;
-  }
-  const auto found =
-      std::lower_bound(kByCharacter.begin(), kByCharacter.end(), c,
-                       [](ByteOf entry, char32_t wanted) { return entry.character < wanted; });
-  return found != kByCharacter.end() && found->character == c ? found->byte : -1;
+  const unsigned char byte = c < 0x10000 ? ByteOfUnit(static_cast<char16_t>(c)) : 0;
+  return byte != 0 ? byte : -1;
+}
+
+// Names the character `c`, whose UTF-8 form is `utf8`, that Windows-1251
+// lacks.
+std::string NoFormMessage(std::string_view utf8, char32_t c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "\xC2\xAB%.*s\xC2\xBB (U+%04X) has no Windows-1251 form",
+                static_cast<int>(utf8.size()), utf8.data(), static_cast<unsigned>(c));
+  return text;
 }
 
 // Names what at the start of `rest` has no Windows-1251 form: the character
 // of its first `length` bytes, or its first byte when `length` is 0.
 std::string Describe(std::string_view rest, std::size_t length) {
+  if (length > 0) return NoFormMessage(rest.substr(0, length), DecodeUtf8(rest.substr(0, length)));
   char text[64];
-  if (length > 0) {
-    std::snprintf(text, sizeof text, "\xC2\xAB%.*s\xC2\xBB (U+%04X) has no Windows-1251 form",
-                  static_cast<int>(length), rest.data(),
-                  static_cast<unsigned>(DecodeUtf8(rest.substr(0, length))));
-  } else {
-    std::snprintf(text, sizeof text, "byte 0x%02X is not valid UTF-8",
-                  static_cast<unsigned>(static_cast<unsigned char>(rest[0])));
-  }
+  std::snprintf(text, sizeof text, "byte 0x%02X is not valid UTF-8",
+                static_cast<unsigned>(static_cast<unsigned char>(rest[0])));
   return text;
+}
+
+// The character of the UTF-16 text `utf16` that starts at unit `i`: a pair
+// of surrogates makes one, and one alone counts as U+FFFD.
+char32_t CharacterAt(std::u16string_view utf16, std::size_t i) {
+  const char32_t unit = utf16[i];
+  if (unit < 0xD800 || unit >= 0xE000) return unit;
+  if (unit < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
+    return 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+  }
+  return kReplacement;
+}
+
+// The UTF-8 form of `c`, a code point up to U+10FFFF that is no surrogate.
+std::string EncodeUtf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace
@@ -212,6 +244,33 @@ void AppendUtf8(std::string_view text, std::string& out) {
     }
   }
   out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+Status AppendWindows1251(std::u16string_view utf16, std::string& out) {
+  // One byte for each unit at most.
+  const std::size_t start = out.size();
+  out.resize(start + utf16.size());
+  char* next = out.data() + start;
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t unit = utf16[i];
+    const unsigned char byte = ByteOfUnit(unit);
+    // A surrogate is on the empty page, so it lands here too.
+    if (byte == 0 && unit != 0) {
+      out.resize(start);
+      const char32_t c = CharacterAt(utf16, i);
+      return Status::InvalidArgument(NoFormMessage(EncodeUtf8(c), c));
+    }
+    *next++ = static_cast<char>(byte);
+  }
+  out.resize(static_cast<std::size_t>(next - out.data()));
+  return {};
+}
+
+void AppendUtf16(std::string_view text, std::u16string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char16_t* next = out.data() + start;
+  for (const char byte : text) *next++ = kUtf16Forms[static_cast<unsigned char>(byte)];
 }
 
 }  // namespace chatmind
