@@ -1,5 +1,6 @@
 #include "replication.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -102,8 +103,20 @@ Replication::Replication(Mind& mind, ReplicationSettings settings)
     : mind_(mind),
       settings_(std::move(settings)),
       stream_key_(settings_.prefix + "stream"),
-      snapshot_key_(settings_.prefix + "snapshot"),
-      redis_(settings_.redis, 2000ms) {}
+      snapshot_key_(settings_.prefix + "snapshot") {
+  // Two a processor: fewer left groups waiting for each other's exchange,
+  // more made smaller groups, in the replicas' benchmark.
+  const std::size_t lanes = 2 * std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t i = 0; i < lanes; ++i) {
+    lanes_.push_back(std::make_unique<GroupedRedisConnection>(settings_.redis, 2000ms));
+  }
+}
+
+RedisCommands& Replication::Redis() {
+  static std::atomic<std::size_t> threads{0};
+  thread_local const std::size_t thread = threads.fetch_add(1, std::memory_order_relaxed);
+  return *lanes_[thread % lanes_.size()];
+}
 
 Replication::~Replication() {
   {
@@ -115,7 +128,7 @@ Replication::~Replication() {
 }
 
 Status Replication::Start(const std::function<void(const Status&)>& waiting) {
-  RedisCommands& redis = redis_;
+  RedisCommands& redis = Redis();
   StatusOr<RedisValue> snapshot = redis.Command({"HMGET", snapshot_key_, "id", "hash"});
   bool said = false;
   for (auto pause = kFirstRetry; !snapshot.ok(); pause = std::min(2 * pause, kLongestRetry)) {
@@ -148,7 +161,7 @@ void Replication::Follow() {
 StatusOr<StreamId> Replication::Append(const std::vector<std::string_view>& fields) {
   std::vector<std::string_view> command = {"XADD", stream_key_, "*"};
   command.insert(command.end(), fields.begin(), fields.end());
-  StatusOr<RedisValue> added = redis_.Command(command);
+  StatusOr<RedisValue> added = Redis().Command(command);
   if (!added.ok()) return added.status();
   const std::optional<StreamId> id = StreamId::Parse(added->text);
   if (!id) return Status::IOError("Redis did not add the step: " + added->text);
@@ -291,7 +304,7 @@ void Replication::TakeStep(const StreamId& id, const std::vector<std::string>& f
 void Replication::KeepSnapshot(const StreamId& id) {
   // Each replica has written the same bytes; the first that gets here
   // sends them, and the others see that it did and send nothing.
-  RedisCommands& redis = redis_;
+  RedisCommands& redis = Redis();
   StatusOr<RedisValue> current = redis.Command({"HGET", snapshot_key_, "id"});
   if (current.ok() && !current->nil()) {
     const std::optional<StreamId> kept = StreamId::Parse(current->text);
@@ -319,7 +332,7 @@ Status Replication::Health() const {
 }
 
 double Replication::BehindSeconds() {
-  StatusOr<RedisValue> info = redis_.Command({"XINFO", "STREAM", stream_key_});
+  StatusOr<RedisValue> info = Redis().Command({"XINFO", "STREAM", stream_key_});
   if (!info.ok() || info->kind != RedisValue::Kind::kArray) return 0;
   for (std::size_t i = 0; i + 1 < info->elements.size(); i += 2) {
     if (info->elements[i].text != "last-generated-id") continue;

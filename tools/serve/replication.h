@@ -56,8 +56,8 @@ struct ReplicationSettings {
 // behind misses steps the stream no longer holds, and stops taking any
 // (Lost), to start again.
 //
-// Threads: Append and Wait from any thread, over the one connection that
-// they share (Redis()); the follower thread blocks on one of its own. `mutex_`
+// Threads: Append and Wait from any thread, over connections that threads
+// share (Redis()); the follower thread blocks on one of its own. `mutex_`
 // guards the taken position, the results of saves and forgettings, the
 // connection state the health check reports, and whether steps were lost.
 class Replication {
@@ -98,8 +98,8 @@ class Replication {
   // stream no longer holds. Requests that wait for a step then fail.
   Status Lost() const;
 
-  // The connection to Redis that every thread shares.
-  RedisCommands& Redis() { return redis_; }
+  // A connection to Redis that the calling thread shares with some others.
+  RedisCommands& Redis();
   const ReplicationSettings& settings() const { return settings_; }
 
  private:
@@ -125,7 +125,10 @@ class Replication {
   const ReplicationSettings settings_;
   const std::string stream_key_;
   const std::string snapshot_key_;
-  GroupedRedisConnection redis_;
+  // Connections that request threads share, each carrying its threads'
+  // commands in groups; several, so that a group need not wait for the
+  // exchange of another before it goes.
+  std::vector<std::unique_ptr<GroupedRedisConnection>> lanes_;
 
   mutable std::mutex mutex_;
   std::condition_variable taken_changed_;
