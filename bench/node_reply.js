@@ -13,8 +13,8 @@
 // them). The mind and its mix of lines are those of chatmind-generate-mind
 // with the seed of chatmind-bench, in /dev/shm where it exists. In each
 // round a freshly loaded mind answers the mix in order through one
-// conversation, in C++ (chatmind-reply-cost) and in Node (string in, string
-// out); the fastest round counts. For throughput, each worker thread loads
+// conversation, in C++ (chatmind-reply-cost) and then in Node (string in,
+// string out); the fastest round of each counts. For throughput, each worker thread loads
 // the mind itself (a mind cannot cross threads) and answers the mix through
 // its share of 1000 conversations, each from a point of its own, for S
 // seconds. Replies that differ from C++'s fail the run.
@@ -29,7 +29,7 @@ const SEED = 1;
 const CONVERSATIONS = 1000;
 
 function options() {
-  const parsed = { build: 'build-bench', pairs: 100000, rounds: 5, seconds: 3 };
+  const parsed = { build: 'build-bench', pairs: 100000, rounds: 10, seconds: 3 };
   for (const argument of process.argv.slice(2)) {
     const option = /^--(pairs|rounds|seconds)=(.+)$/.exec(argument);
     if (option) parsed[option[1]] = Number(option[2]);
@@ -59,20 +59,16 @@ function digest(replies) {
   return value.toString(16).padStart(16, '0');
 }
 
-function nodeReplyCost(chatmind, mindPath, lines, rounds) {
-  let fastest = Infinity;
-  let replies = [];
-  for (let round = 0; round < rounds; ++round) {
-    const mind = new chatmind.Mind(mindPath);
-    const conversation = mind.conversation();
-    replies = new Array(lines.length);
-    const start = process.hrtime.bigint();
-    for (let i = 0; i < lines.length; ++i) replies[i] = conversation.reply(lines[i]);
-    const taken = Number(process.hrtime.bigint() - start) / 1e9;
-    fastest = Math.min(fastest, taken);
-    mind.close();
-  }
-  return { us: (fastest * 1e6) / lines.length, digest: digest(replies) };
+// One round in Node: a freshly loaded mind answers the mix in order.
+function nodeReplyCost(chatmind, mindPath, lines) {
+  const mind = new chatmind.Mind(mindPath);
+  const conversation = mind.conversation();
+  const replies = new Array(lines.length);
+  const start = process.hrtime.bigint();
+  for (let i = 0; i < lines.length; ++i) replies[i] = conversation.reply(lines[i]);
+  const taken = Number(process.hrtime.bigint() - start) / 1e9;
+  mind.close();
+  return { us: (taken * 1e6) / lines.length, digest: digest(replies) };
 }
 
 // A worker: its own mind, its share of the conversations, until the deadline.
@@ -121,13 +117,21 @@ async function main() {
     const tools = path.join(settings.build, 'bench');
     execFileSync(path.join(tools, 'chatmind-generate-mind'),
       [String(settings.pairs), mindPath, String(SEED), linesPath], { stdio: 'ignore' });
-    const cost = execFileSync(path.join(tools, 'chatmind-reply-cost'),
-      [mindPath, linesPath, String(settings.rounds)], { encoding: 'utf8' });
-    const figures = Object.fromEntries(cost.trim().split('\n').map((line) => line.split(' ')));
     const lines = new TextDecoder('windows-1251').decode(fs.readFileSync(linesPath)).split('\n').slice(0, -1);
 
-    const cppUs = Number(figures.reply_us);
-    const node = nodeReplyCost(chatmind, mindPath, lines, settings.rounds);
+    // C++ and Node take turns, round by round, so that a change in the load
+    // of the machine meets both alike.
+    let cppUs = Infinity;
+    let figures = {};
+    let node = { us: Infinity };
+    for (let round = 0; round < settings.rounds; ++round) {
+      const cost = execFileSync(path.join(tools, 'chatmind-reply-cost'), [mindPath, linesPath, '1'],
+        { encoding: 'utf8' });
+      figures = Object.fromEntries(cost.trim().split('\n').map((line) => line.split(' ')));
+      cppUs = Math.min(cppUs, Number(figures.reply_us));
+      const nodeRound = nodeReplyCost(chatmind, mindPath, lines);
+      node = { us: Math.min(node.us, nodeRound.us), digest: nodeRound.digest };
+    }
     const extraUs = node.us - cppUs;
     const rates = {};
     for (const workers of [1, 2]) {
