@@ -12,7 +12,7 @@
 
 namespace chatmind::serve {
 
-// One connection to Redis that every thread of a replica shares. Commands
+// A connection to Redis that several threads of a replica share. Commands
 // that threads send while another exchange is under way wait for it and
 // then go out together, their answers coming back in one read, as a group
 // commit does: Redis and the kernel pay for one exchange where they paid
