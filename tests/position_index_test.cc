@@ -15,16 +15,22 @@ std::vector<std::uint32_t> At(const PositionIndex& index, std::size_t position) 
 
 // Positions up to twice the number of entries are looked up directly, the
 // others by search; both give the entries in order, and nothing where none
-// is.
+// is. An entry keeps 32 bits of position: one beyond lies at the last.
 TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
   PositionIndex index;
-  index.Build({{"a.", 5}, {"b.", 1}, {"c.", 100}, {"d.", 5}, {"e.", SIZE_MAX}, {"f.", 100}});
+  index.Build({{"a.", 5},
+               {"b.", 1},
+               {"c.", 100},
+               {"d.", 5},
+               {"e.", UINT32_MAX},
+               {"f.", 100},
+               {"g.", SIZE_MAX}});
   const struct {
     std::size_t position;
     std::vector<std::uint32_t> entries;
   } cases[] = {
-      {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {SIZE_MAX, {4}},
-      {0, {}},  {6, {}},     {12, {}},      {SIZE_MAX - 1, {}},
+      {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {UINT32_MAX, {4, 6}},
+      {0, {}},  {6, {}},     {12, {}},      {UINT32_MAX - 1, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(At(index, c.position), c.entries) << c.position;
   index.Build({});

@@ -118,7 +118,7 @@ void ReorderForSave(MindLists& lists) {
   }
   const std::size_t pairs = lists.PhraseReplies().size();
   for (IndexEntry& entry : lists.SentenceIndex()) {
-    if (entry.position < pairs) entry.position = SavedOrderTarget(entry.position, pairs);
+    if (entry.position() < pairs) entry.MoveTo(SavedOrderTarget(entry.position(), pairs));
   }
 }
 

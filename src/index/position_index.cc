@@ -13,20 +13,20 @@ void PositionIndex::Build(const std::vector<IndexEntry>& entries) {
   std::size_t near_count = 0;
   std::size_t highest = 0;
   for (const IndexEntry& entry : entries) {
-    if (entry.position >= limit) continue;
+    if (entry.position() >= limit) continue;
     ++near_count;
-    highest = std::max(highest, entry.position);
+    highest = std::max(highest, entry.position());
   }
   std::vector<std::uint32_t> starts(near_count > 0 ? highest + 2 : 0);
   std::vector<std::uint32_t> near(near_count);
   std::vector<std::pair<std::size_t, std::uint32_t>> far;
   far.reserve(entries.size() - near_count);
   for (const IndexEntry& entry : entries) {
-    if (entry.position < limit) ++starts[entry.position + 1];
+    if (entry.position() < limit) ++starts[entry.position() + 1];
   }
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
   for (std::size_t number = 0; number < entries.size(); ++number) {
-    const std::size_t position = entries[number].position;
+    const std::size_t position = entries[number].position();
     const auto entry = static_cast<std::uint32_t>(number);
     if (position < limit) {
       near[starts[position]++] = entry;

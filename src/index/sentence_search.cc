@@ -73,11 +73,35 @@ class KindWords {
   std::vector<bool> negation_;
 };
 
-// The words of the entries of one part of a batch: ids[ends[i - 1],
-// ends[i]) are those of its entry i, distinct. Postings hold no more than
-// 32-bit numbers can count, so neither do the ends.
+// A word id, at most five bytes of LEB128, as a batch's words wait for
+// their postings. Ids count up in the order words are first met, so common
+// words have small ids and most codes take one or two bytes where a
+// uint32_t took four: this is what a load holds at its peak.
+constexpr std::size_t kLongestCode = 5;
+
+void AppendCode(std::uint32_t id, std::vector<std::uint8_t>& codes) {
+  while (id >= 0x80) {
+    codes.push_back(static_cast<std::uint8_t>(id | 0x80));
+    id >>= 7;
+  }
+  codes.push_back(static_cast<std::uint8_t>(id));
+}
+
+std::uint32_t NextCode(const std::uint8_t*& at) {
+  std::uint32_t id = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = *at++;
+    id |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return id;
+  }
+}
+
+// The words of the entries of one part of a batch: the codes
+// codes[ends[i - 1], ends[i]) are the ids of its entry i, distinct.
+// Postings hold no more than 32-bit numbers can count, so neither do the
+// ends.
 struct PartWords {
-  std::vector<std::uint32_t> ids;
+  std::vector<std::uint8_t> codes;
   std::vector<std::uint32_t> ends;
   // In parts after the first: the words met, numbered in the order met,
   // what each tells of a kind (KindWords::Marks), and then the mind's id of
@@ -110,9 +134,9 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     std::size_t most_words = 0;
     for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       // A word is followed by a separator.
-      most_words += entries[entry].sentence.size() / 2;
+      most_words += entries[entry].sentence().size() / 2;
     }
-    words[part].ids.reserve(most_words);
+    words[part].codes.reserve(most_words * kLongestCode);
     words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
   }
   const KindWords kind_words(vocabulary);
@@ -125,7 +149,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     const std::size_t begin = entry_begin(part);
     const std::size_t end = entry_begin(part + 1);
     for (std::size_t entry = begin; entry < end; ++entry) {
-      const std::string_view sentence = entries[entry].sentence;
+      const std::string_view sentence = entries[entry].sentence();
       const auto mark = static_cast<std::uint32_t>(entry - begin + 1);
       SentenceKindFinder finder(sentence);
       WordScanner scanner(sentence);
@@ -144,13 +168,13 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
         if (id >= held_by.size()) held_by.resize(std::max<std::size_t>(id + 1, 2 * held_by.size()));
         if (held_by[id] == mark) continue;
         held_by[id] = mark;
-        own.ids.push_back(id);
+        AppendCode(id, own.codes);
       }
       // The entry's words are those of its sentence and its position word.
-      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      if (vocabulary.IsQuestionPosition(entries[entry].position())) finder.SawQuestionWord();
       kinds_[entry] = finder.Kind();
-      if (own.ids.size() > UINT32_MAX) throw std::bad_alloc();
-      own.ends.push_back(static_cast<std::uint32_t>(own.ids.size()));
+      if (own.codes.size() > UINT32_MAX) throw std::bad_alloc();
+      own.ends.push_back(static_cast<std::uint32_t>(own.codes.size()));
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -162,13 +186,15 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
 
   postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
     const PartWords& own = words[part];
-    std::size_t at = 0;
+    const std::uint8_t* at = own.codes.data();
     for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
          ++entry, ++i) {
       const SentenceKind kind = kinds_[entry];
       const auto number = static_cast<std::uint32_t>(entry);
-      for (; at < own.ends[i]; ++at) {
-        add(kind, part == 0 ? own.ids[at] : own.mind_ids[own.ids[at]], number);
+      const std::uint8_t* const end = own.codes.data() + own.ends[i];
+      while (at < end) {
+        const std::uint32_t id = NextCode(at);
+        add(kind, part == 0 ? id : own.mind_ids[id], number);
       }
     }
   });
@@ -227,7 +253,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   }
 
   const auto replies_at = [&](std::uint32_t entry) -> std::string_view {
-    const std::size_t position = lists.SentenceIndex()[entry].position;
+    const std::size_t position = lists.SentenceIndex()[entry].position();
     if (position >= lists.PhraseReplies().size()) return {};
     return lists.PhraseReplies()[position];
   };
