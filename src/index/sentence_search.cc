@@ -19,16 +19,13 @@
 namespace chatmind {
 namespace {
 
-// The (position, entry) pairs of the index entries at one position.
-using EntriesOfPosition = std::span<const std::uint32_t>;
-
 // A distinct significant word of a sentence and how often it stands there.
 struct SharedWord {
   std::string text;
   std::uint32_t id;
   std::optional<std::size_t> position;
   // The index entries at `position`.
-  EntriesOfPosition at_position;
+  EntryNumbers at_position;
   int count;
 };
 
@@ -225,8 +222,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);
-    const EntriesOfPosition at_position =
-        position ? positions_.EntriesAt(*position) : EntriesOfPosition();
+    const EntryNumbers at_position = position ? positions_.EntriesAt(*position) : EntryNumbers();
     if (at_position.empty()) position.reset();
     // A word that is neither known nor the number of an entry is in no entry.
     if (id == Vocabulary::kNone && !position) continue;
@@ -244,7 +240,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   std::vector<std::vector<std::uint32_t>> numbered(shared.size());
   std::vector<PostingCursor> cursors;
   for (std::size_t i = 0; i < shared.size(); ++i) {
-    for (const std::uint32_t entry : shared[i].at_position) {
+    for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
+      const std::uint32_t entry = shared[i].at_position[j];
       if (kinds_[entry] == kind) numbered[i].push_back(entry);
     }
     const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
