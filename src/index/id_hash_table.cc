@@ -41,9 +41,15 @@ void IdHashTable::Reserve(std::size_t count) {
   const std::uint64_t grown = std::min(most, slots + slots / 2);
   std::vector<Slot> old(static_cast<std::size_t>(std::max({needed, grown, kFewestSlots})));
   old.swap(slots_);
-  for (const Slot& slot : old) {
-    if (slot.id != kNone) Place(slot);
-  }
+  // Moved from an empty slot on, a run that wraps past the last slot stays
+  // whole, so ids under one tag keep their order: Find gives the first.
+  const auto empty = [](const Slot& slot) { return slot.id == kNone; };
+  const auto start = std::find_if(old.begin(), old.end(), empty);
+  const auto move = [&](const Slot& slot) {
+    if (!empty(slot)) Place(slot);
+  };
+  std::for_each(start, old.end(), move);
+  std::for_each(old.begin(), start, move);
 }
 
 void IdHashTable::Clear() {
