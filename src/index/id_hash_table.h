@@ -21,7 +21,7 @@ class IdHashTable {
   std::uint32_t Find(std::size_t hash, Equal&& equal) const {
     if (slots_.empty()) return kNone;
     const std::uint32_t tag = Tag(hash);
-    for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Home(tag);; i = Next(i)) {
       const Slot& slot = slots_[i];
       if (slot.id == kNone) return kNone;
       if (slot.tag == tag && equal(slot.id)) return slot.id;
@@ -32,7 +32,7 @@ class IdHashTable {
   // look-up soon after need not wait for it.
   void Prefetch(std::size_t hash) const {
 #if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & mask_]);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(Tag(hash))]);
 #else
     (void)hash;
 #endif
@@ -41,7 +41,10 @@ class IdHashTable {
   // Adds `id` under `hash`; an equal id already present is not looked for.
   void Insert(std::size_t hash, std::uint32_t id);
 
-  // Makes room for `count` ids in all without growing again.
+  // Makes room for `count` ids in all, so that inserting up to that many
+  // takes no memory. From empty it takes only what `count` needs; a table
+  // already holding slots grows by at least half, since callers reserve one
+  // more id at a time. Throws std::bad_alloc, changing nothing.
   void Reserve(std::size_t count);
 
   void Clear();
@@ -56,10 +59,15 @@ class IdHashTable {
     const auto wide = static_cast<std::uint64_t>(hash);
     return static_cast<std::uint32_t>(wide ^ (wide >> 32));
   }
+  // Scales the tag onto the slots: any number of slots works, not only a
+  // power of two, so the table need not be up to twice as large as needed.
+  std::size_t Home(std::uint32_t tag) const {
+    return static_cast<std::size_t>((std::uint64_t{tag} * slots_.size()) >> 32);
+  }
+  std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
   void Place(Slot slot);
 
   std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
   std::size_t size_ = 0;
 };
 
