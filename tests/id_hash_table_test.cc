@@ -106,6 +106,19 @@ TEST(IdHashTableTest, OneAtATimeGrowthTakesFewBlocks) {
   EXPECT_LE(allocations - before, 30u);
 }
 
+// Exchange replaces the id Find would give, in its place, or adds one.
+TEST(IdHashTableTest, ExchangeReplacesWhatFindGivesOrAdds) {
+  IdHashTable table;
+  const auto even = [](std::uint32_t id) { return id % 2 == 0; };
+  EXPECT_EQ(table.Exchange(7, 2, even), kNone);
+  table.Insert(7, 4);
+  EXPECT_EQ(table.Exchange(7, 6, even), 2u);
+  EXPECT_EQ(table.Find(7, even), 6u);
+  EXPECT_EQ(table.Exchange(7, 1, [](std::uint32_t id) { return id == 9; }), kNone);
+  EXPECT_EQ(table.Find(7, [](std::uint32_t id) { return id % 2 == 1; }), 1u);
+  EXPECT_EQ(table.Find(7, [](std::uint32_t id) { return id == 4; }), 4u);
+}
+
 TEST(IdHashTableTest, ReserveBeyondTheLargestTableThrows) {
   IdHashTable table;
   table.Insert(5, 0);

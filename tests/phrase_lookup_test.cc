@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reference/plain_lookups.h"
 
@@ -32,6 +34,38 @@ TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
     EXPECT_EQ(lookup.Contains(keys, replies, c.key, c.reply), c.last_position != -1) << c.name;
   }
   EXPECT_EQ(reference::FindPair("a", "b", {}, {}), -1);
+}
+
+// A key's pairs are offered in list order, each once, from whichever
+// position they begin.
+TEST(PhraseLookupTest, FirstAcceptedWalksTheKeysPairsInOrder) {
+  const TextList keys = {"a", "a", "x", "a", "a"};
+  const TextList replies = {"0", "b", "y", "3", "b"};
+  PhraseLookup lookup;
+  lookup.Update(keys, replies);
+  const struct {
+    const char* name;
+    std::string key;
+    std::set<std::string_view> accepted;
+    std::optional<std::size_t> position;
+  } cases[] = {
+      {"the first pair", "a", {"0", "b", "3"}, 0},
+      {"a reply two pairs share", "a", {"b"}, 1},
+      {"past the first", "a", {"3"}, 3},
+      {"none accepted", "a", {}, std::nullopt},
+      {"a key of one pair", "x", {"y"}, 2},
+      {"a key of one pair, not accepted", "x", {"0"}, std::nullopt},
+      {"an unknown key", "z", {"0", "b", "3", "y"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> offered;
+    const AcceptReply accept = [&](std::string_view reply) {
+      offered.push_back(reply);
+      return c.accepted.contains(reply);
+    };
+    EXPECT_EQ(lookup.FirstAccepted(keys, replies, c.key, accept), c.position) << c.name;
+    EXPECT_LE(offered.size(), keys.size()) << c.name;
+  }
 }
 
 TEST(PhraseLookupTest, PairsAddedOneByOneAreFoundInOrder) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace chatmind {
@@ -40,6 +41,24 @@ class IdHashTable {
 
   // Adds `id` under `hash`; an equal id already present is not looked for.
   void Insert(std::size_t hash, std::uint32_t id);
+
+  // Puts `id` in the place of the id that Find(hash, equal) gives and
+  // returns that id; when there is none, adds `id` under `hash` and returns
+  // kNone. One probe where Find and Insert take two.
+  template <class Equal>
+  std::uint32_t Exchange(std::size_t hash, std::uint32_t id, Equal&& equal) {
+    Reserve(size_ + 1);
+    const std::uint32_t tag = Tag(hash);
+    for (std::size_t i = Home(tag);; i = Next(i)) {
+      Slot& slot = slots_[i];
+      if (slot.id == kNone) {
+        slot = {id, tag};
+        ++size_;
+        return kNone;
+      }
+      if (slot.tag == tag && equal(slot.id)) return std::exchange(slot.id, id);
+    }
+  }
 
   // Makes room for `count` ids in all, so that inserting up to that many
   // takes no memory. From empty it takes only what `count` needs; a table

@@ -37,7 +37,7 @@ void PhraseLookup::Update(const TextList& keys, const TextList& replies) {
       Hashes& hashes = ahead[position % kAhead];
       hashes.key = HashOf(keys[position]);
       hashes.pair = PairHash(hashes.key, replies[position]);
-      first_of_key_.Prefetch(hashes.key);
+      last_of_key_.Prefetch(hashes.key);
       pairs_.Prefetch(hashes.pair);
     }
   }
@@ -47,9 +47,8 @@ void PhraseLookup::Reserve(std::size_t count) {
   if (count > next_.capacity()) {
     // Geometric growth: pairs may come one at a time.
     next_.reserve(std::max(count, 2 * next_.capacity()));
-    last_.reserve(std::max(count, 2 * last_.capacity()));
   }
-  first_of_key_.Reserve(count);
+  last_of_key_.Reserve(count);
   pairs_.Reserve(count);
 }
 
@@ -57,12 +56,13 @@ std::optional<std::size_t> PhraseLookup::FirstAccepted(const TextList& keys,
                                                        const TextList& replies,
                                                        std::string_view key,
                                                        const AcceptReply& accept) const {
-  std::uint32_t position =
-      first_of_key_.Find(HashOf(key), [&](std::uint32_t id) { return keys[id] == key; });
-  for (; position != kNone; position = next_[position]) {
+  const std::uint32_t last =
+      last_of_key_.Find(HashOf(key), [&](std::uint32_t id) { return keys[id] == key; });
+  if (last == kNone) return std::nullopt;
+  for (std::uint32_t position = next_[last];; position = next_[position]) {
     if (accept(replies[position])) return position;
+    if (position == last) return std::nullopt;
   }
-  return std::nullopt;
 }
 
 bool PhraseLookup::Contains(const TextList& keys, const TextList& replies, std::string_view key,
@@ -78,25 +78,21 @@ std::uint32_t PhraseLookup::FindPair(const TextList& keys, const TextList& repli
 }
 
 void PhraseLookup::Clear() {
-  first_of_key_.Clear();
+  last_of_key_.Clear();
   pairs_.Clear();
   ReleaseMemory(next_);
-  ReleaseMemory(last_);
 }
 
 void PhraseLookup::Add(const TextList& keys, const TextList& replies, std::uint32_t position,
                        const Hashes& hashes) {
   const std::string_view key = keys[position];
   const std::string_view reply = replies[position];
-  const std::uint32_t first =
-      first_of_key_.Find(hashes.key, [&](std::uint32_t id) { return keys[id] == key; });
-  next_.push_back(kNone);
-  last_.push_back(position);
-  if (first == kNone) {
-    first_of_key_.Insert(hashes.key, position);
-  } else {
-    next_[last_[first]] = position;
-    last_[first] = position;
+  next_.push_back(position);
+  const std::uint32_t last = last_of_key_.Exchange(
+      hashes.key, position, [&](std::uint32_t id) { return keys[id] == key; });
+  if (last != kNone) {
+    next_[position] = next_[last];
+    next_[last] = position;
   }
   if (pairs_.Find(hashes.pair, [&](std::uint32_t id) {
         return keys[id] == key && replies[id] == reply;

@@ -52,14 +52,13 @@ class PhraseLookup {
   std::uint32_t FindPair(const TextList& keys, const TextList& replies, std::size_t key_hash,
                          std::string_view key, std::string_view reply) const;
 
-  // Each id is the first position of its key.
-  IdHashTable first_of_key_;
+  // Each id is the last position of its key.
+  IdHashTable last_of_key_;
   // Each id is a position of its pair; equal pairs are kept once.
   IdHashTable pairs_;
-  // For each position, the next position with the same key, or kNone.
+  // For each position, the next position with the same key; for the last,
+  // the first, so that the last finds the first without a list of its own.
   std::vector<std::uint32_t> next_;
-  // For the first position of each key, the last position of that key.
-  std::vector<std::uint32_t> last_;
 };
 
 }  // namespace chatmind
