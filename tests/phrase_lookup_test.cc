@@ -36,6 +36,37 @@ TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
   EXPECT_EQ(reference::FindPair("a", "b", {}, {}), -1);
 }
 
+// Short chains of pairs are walked and long ones found in a table; every
+// length around the change answers as the plain scan, whether the pairs
+// came at once or one by one, between other keys' pairs.
+TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScanForEveryChainLength) {
+  for (const std::size_t length : {1, 2, 7, 8, 9, 10, 11, 40}) {
+    for (const bool one_by_one : {false, true}) {
+      TextList keys;
+      TextList replies;
+      PhraseLookup lookup;
+      for (std::size_t i = 0; i < length; ++i) {
+        keys.push_back("k");
+        // Every third reply repeats an earlier one.
+        replies.push_back("r" + std::to_string(i % 3 == 2 ? i - 1 : i));
+        keys.push_back("other" + std::to_string(i % 2));
+        replies.push_back("r" + std::to_string(i));
+        if (one_by_one) lookup.Update(keys, replies);
+      }
+      lookup.Update(keys, replies);
+      for (std::size_t i = 0; i <= length + 1; ++i) {
+        for (const char* key : {"k", "other0", "z"}) {
+          const std::string reply = "r" + std::to_string(i);
+          EXPECT_EQ(lookup.Contains(keys, replies, key, reply),
+                    reference::FindPair(key, reply, keys, replies) != -1)
+              << "chain of " << length << (one_by_one ? " one by one" : "") << ": " << key << " "
+              << reply;
+        }
+      }
+    }
+  }
+}
+
 // A key's pairs are offered in list order, each once, from whichever
 // position they begin.
 TEST(PhraseLookupTest, FirstAcceptedWalksTheKeysPairsInOrder) {

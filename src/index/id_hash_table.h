@@ -60,6 +60,9 @@ class IdHashTable {
     }
   }
 
+  // The number of ids held.
+  std::size_t size() const { return size_; }
+
   // Makes room for `count` ids in all, so that inserting up to that many
   // takes no memory. From empty it takes only what `count` needs; a table
   // already holding slots grows by at least half, since callers reserve one

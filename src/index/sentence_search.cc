@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -70,13 +69,17 @@ class KindWords {
   std::vector<bool> negation_;
 };
 
-// A word id, at most five bytes of LEB128, as a batch's words wait for
-// their postings. Ids count up in the order words are first met, so common
-// words have small ids and most codes take one or two bytes where a
-// uint32_t took four: this is what a load holds at its peak.
+// A word id plus one, at most five bytes of LEB128, as a batch's words
+// wait for their postings; a zero byte ends an entry's words. Ids count up
+// in the order words are first met, so common words have small ids and
+// most codes take one or two bytes where a uint32_t took four: this is what
+// a load holds at its peak.
 constexpr std::size_t kLongestCode = 5;
+constexpr std::uint8_t kEndOfEntry = 0;
 
+// `id` is below Vocabulary::kNone, so one more fits.
 void AppendCode(std::uint32_t id, std::vector<std::uint8_t>& codes) {
+  ++id;
   while (id >= 0x80) {
     codes.push_back(static_cast<std::uint8_t>(id | 0x80));
     id >>= 7;
@@ -93,13 +96,10 @@ std::uint32_t NextCode(const std::uint8_t*& at) {
   }
 }
 
-// The words of the entries of one part of a batch: the codes
-// codes[ends[i - 1], ends[i]) are the ids of its entry i, distinct.
-// Postings hold no more than 32-bit numbers can count, so neither do the
-// ends.
+// The words of the entries of one part of a batch: in `codes`, the ids of
+// each entry, distinct, and its end, entry after entry.
 struct PartWords {
   std::vector<std::uint8_t> codes;
-  std::vector<std::uint32_t> ends;
   // In parts after the first: the words met, numbered in the order met,
   // what each tells of a kind (KindWords::Marks), and then the mind's id of
   // each.
@@ -133,8 +133,8 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       // A word is followed by a separator.
       most_words += entries[entry].sentence().size() / 2;
     }
-    words[part].codes.reserve(most_words * kLongestCode);
-    words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
+    words[part].codes.reserve(most_words * kLongestCode + entry_begin(part + 1) -
+                              entry_begin(part));
   }
   const KindWords kind_words(vocabulary);
   RunChunks(parts, threads, [&](std::size_t part) {
@@ -170,8 +170,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       // The entry's words are those of its sentence and its position word.
       if (vocabulary.IsQuestionPosition(entries[entry].position())) finder.SawQuestionWord();
       kinds_[entry] = finder.Kind();
-      if (own.codes.size() > UINT32_MAX) throw std::bad_alloc();
-      own.ends.push_back(static_cast<std::uint32_t>(own.codes.size()));
+      own.codes.push_back(kEndOfEntry);
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -184,15 +183,14 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
   postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
     const PartWords& own = words[part];
     const std::uint8_t* at = own.codes.data();
-    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
-         ++entry, ++i) {
+    for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       const SentenceKind kind = kinds_[entry];
       const auto number = static_cast<std::uint32_t>(entry);
-      const std::uint8_t* const end = own.codes.data() + own.ends[i];
-      while (at < end) {
-        const std::uint32_t id = NextCode(at);
+      while (*at != kEndOfEntry) {
+        const std::uint32_t id = NextCode(at) - 1;
         add(kind, part == 0 ? id : own.mind_ids[id], number);
       }
+      ++at;
     }
   });
   // The words go before the position index takes its room.
