@@ -31,8 +31,8 @@ std::string Saved(const MindLists& lists) {
 std::vector<std::tuple<std::string_view, std::size_t>> IndexOf(const MindLists& lists) {
   std::vector<std::tuple<std::string_view, std::size_t>> entries;
   for (const IndexEntry& entry : lists.SentenceIndex()) {
-    Check(entry.position < lists.PhraseKeys().size(), "an index entry names an existing pair");
-    entries.emplace_back(entry.sentence, entry.position);
+    Check(entry.position() < lists.PhraseKeys().size(), "an index entry names an existing pair");
+    entries.emplace_back(entry.sentence(), entry.position());
   }
   std::sort(entries.begin(), entries.end());
   return entries;

@@ -381,9 +381,9 @@ TEST_F(SaveAndUnloadTest, FailedSaveKeepsEveryEntryOnItsOwnPair) {
     ASSERT_FALSE(SaveAndUnload(knowledge, dir_.Path("missing/out.mind")).ok());
     const MindLists& lists = knowledge.lists();
     for (const IndexEntry& entry : lists.SentenceIndex()) {
-      ASSERT_LT(entry.position, lists.PhraseKeys().size());
-      EXPECT_NE(lists.PhraseKeys()[entry.position].find(entry.sentence), std::string::npos)
-          << "save " << save << ": " << entry.sentence;
+      ASSERT_LT(entry.position(), lists.PhraseKeys().size());
+      EXPECT_NE(lists.PhraseKeys()[entry.position()].find(entry.sentence()), std::string::npos)
+          << "save " << save << ": " << entry.sentence();
     }
   }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "reference/plain_lookups.h"
 
@@ -32,6 +34,69 @@ TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
     EXPECT_EQ(lookup.Contains(keys, replies, c.key, c.reply), c.last_position != -1) << c.name;
   }
   EXPECT_EQ(reference::FindPair("a", "b", {}, {}), -1);
+}
+
+// Short chains of pairs are walked and long ones found in a table; every
+// length around the change answers as the plain scan, whether the pairs
+// came at once or one by one, between other keys' pairs.
+TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScanForEveryChainLength) {
+  for (const std::size_t length : {1, 2, 7, 8, 9, 10, 11, 40}) {
+    for (const bool one_by_one : {false, true}) {
+      TextList keys;
+      TextList replies;
+      PhraseLookup lookup;
+      for (std::size_t i = 0; i < length; ++i) {
+        keys.push_back("k");
+        // Every third reply repeats an earlier one.
+        replies.push_back("r" + std::to_string(i % 3 == 2 ? i - 1 : i));
+        keys.push_back("other" + std::to_string(i % 2));
+        replies.push_back("r" + std::to_string(i));
+        if (one_by_one) lookup.Update(keys, replies);
+      }
+      lookup.Update(keys, replies);
+      for (std::size_t i = 0; i <= length + 1; ++i) {
+        for (const char* key : {"k", "other0", "z"}) {
+          const std::string reply = "r" + std::to_string(i);
+          EXPECT_EQ(lookup.Contains(keys, replies, key, reply),
+                    reference::FindPair(key, reply, keys, replies) != -1)
+              << "chain of " << length << (one_by_one ? " one by one" : "") << ": " << key << " "
+              << reply;
+        }
+      }
+    }
+  }
+}
+
+// A key's pairs are offered in list order, each once, from whichever
+// position they begin.
+TEST(PhraseLookupTest, FirstAcceptedWalksTheKeysPairsInOrder) {
+  const TextList keys = {"a", "a", "x", "a", "a"};
+  const TextList replies = {"0", "b", "y", "3", "b"};
+  PhraseLookup lookup;
+  lookup.Update(keys, replies);
+  const struct {
+    const char* name;
+    std::string key;
+    std::set<std::string_view> accepted;
+    std::optional<std::size_t> position;
+  } cases[] = {
+      {"the first pair", "a", {"0", "b", "3"}, 0},
+      {"a reply two pairs share", "a", {"b"}, 1},
+      {"past the first", "a", {"3"}, 3},
+      {"none accepted", "a", {}, std::nullopt},
+      {"a key of one pair", "x", {"y"}, 2},
+      {"a key of one pair, not accepted", "x", {"0"}, std::nullopt},
+      {"an unknown key", "z", {"0", "b", "3", "y"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string_view> offered;
+    const AcceptReply accept = [&](std::string_view reply) {
+      offered.push_back(reply);
+      return c.accepted.contains(reply);
+    };
+    EXPECT_EQ(lookup.FirstAccepted(keys, replies, c.key, accept), c.position) << c.name;
+    EXPECT_LE(offered.size(), keys.size()) << c.name;
+  }
 }
 
 TEST(PhraseLookupTest, PairsAddedOneByOneAreFoundInOrder) {

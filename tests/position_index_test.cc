@@ -9,26 +9,56 @@ namespace chatmind {
 namespace {
 
 std::vector<std::uint32_t> At(const PositionIndex& index, std::size_t position) {
-  const auto entries = index.EntriesAt(position);
-  return {entries.begin(), entries.end()};
+  const EntryNumbers entries = index.EntriesAt(position);
+  std::vector<std::uint32_t> numbers;
+  for (std::size_t i = 0; i < entries.size(); ++i) numbers.push_back(entries[i]);
+  return numbers;
 }
 
 // Positions up to twice the number of entries are looked up directly, the
 // others by search; both give the entries in order, and nothing where none
-// is.
+// is. An entry keeps 32 bits of position: one beyond lies at the last.
 TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
   PositionIndex index;
-  index.Build({{"a.", 5}, {"b.", 1}, {"c.", 100}, {"d.", 5}, {"e.", SIZE_MAX}, {"f.", 100}});
+  index.Build({{"a.", 5},
+               {"b.", 1},
+               {"c.", 100},
+               {"d.", 5},
+               {"e.", UINT32_MAX},
+               {"f.", 100},
+               {"g.", SIZE_MAX}});
   const struct {
     std::size_t position;
     std::vector<std::uint32_t> entries;
   } cases[] = {
-      {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {SIZE_MAX, {4}},
-      {0, {}},  {6, {}},     {12, {}},      {SIZE_MAX - 1, {}},
+      {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {UINT32_MAX, {4, 6}},
+      {0, {}},  {6, {}},     {12, {}},      {UINT32_MAX - 1, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(At(index, c.position), c.entries) << c.position;
   index.Build({});
   EXPECT_TRUE(At(index, 5).empty());
+}
+
+// Entries in the order of their positions, as a load leaves them, are
+// found as runs; one out of order, or one far, and they are listed again.
+TEST(PositionIndexTest, EntriesInOrderOfPosition) {
+  const struct {
+    const char* name;
+    std::vector<IndexEntry> entries;
+    std::vector<std::vector<std::uint32_t>> at;  // at positions 0, 1, 2, 3
+  } cases[] = {
+      {"in order", {{"a.", 1}, {"b.", 1}, {"c.", 3}}, {{}, {0, 1}, {}, {2}}},
+      {"first out of order", {{"a.", 3}, {"b.", 1}, {"c.", 1}}, {{}, {1, 2}, {}, {0}}},
+      {"last out of order", {{"a.", 1}, {"b.", 3}, {"c.", 1}}, {{}, {0, 2}, {}, {1}}},
+      {"one far", {{"a.", 0}, {"b.", 1}, {"c.", 1000}}, {{0}, {1}, {}, {}}},
+  };
+  for (const auto& c : cases) {
+    PositionIndex index;
+    index.Build(c.entries);
+    for (std::size_t position = 0; position < c.at.size(); ++position) {
+      EXPECT_EQ(At(index, position), c.at[position]) << c.name << " at " << position;
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "format/mind_lists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 #include "base/release.h"
 
 namespace chatmind {
+
+IndexEntry::IndexEntry(std::string_view sentence, std::size_t position)
+    : text_(sentence.data()),
+      size_(static_cast<std::uint32_t>(sentence.size())),
+      position_(Narrow(position)) {
+  if (sentence.size() > UINT32_MAX) throw std::bad_alloc();
+}
 
 void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {
   const PhrasePair pair{key, reply};
@@ -39,7 +48,9 @@ void MindLists::Append(MindLists&& staged) {
   }
   // With the room reserved, nothing below allocates; an empty list simply
   // takes the staged one.
-  for (IndexEntry& entry : staged.sentence_index_) entry.position += first_position;
+  for (IndexEntry& entry : staged.sentence_index_) {
+    entry.MoveTo(entry.position() + first_position);
+  }
   for (std::size_t i = 0; i < kFileBackedLists; ++i) {
     if (lists_[i].empty()) {
       lists_[i] = std::move(staged.lists_[i]);
@@ -81,11 +92,12 @@ MindLists MindLists::Without(std::string_view key, std::string_view reply,
   std::vector<IndexEntry>& entries = copy.SentenceIndex();
   std::size_t out = 0;
   for (const IndexEntry& entry : entries) {
-    if (entry.position < keys.size() && !kept(entry.position)) continue;
-    const std::size_t before = removed_before[std::min(entry.position, keys.size())];
-    entries[out++] = {entry.sentence, entry.position - before};
+    if (entry.position() < keys.size() && !kept(entry.position())) continue;
+    const std::size_t before = removed_before[std::min(entry.position(), keys.size())];
+    entries[out] = entry;
+    entries[out++].MoveTo(entry.position() - before);
   }
-  entries.resize(out);
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(out), entries.end());
   return copy;
 }
 

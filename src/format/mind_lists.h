@@ -1,6 +1,7 @@
 #ifndef CHATMIND_FORMAT_MIND_LISTS_H_
 #define CHATMIND_FORMAT_MIND_LISTS_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,34 @@
 namespace chatmind {
 
 // An index entry: one sentence of a phrase key (a view into the key) and
-// the position of its pair. Its text is MakeIndexEntry(sentence, position).
-struct IndexEntry {
-  std::string_view sentence;
-  std::size_t position;
+// the position of its pair. Its text is MakeIndexEntry(sentence(),
+// position()). Sixteen bytes, not the twenty-four of a view and a size_t: a
+// mind of a million pairs holds one and a half million entries.
+class IndexEntry {
+ public:
+  // Throws std::bad_alloc when the sentence is 4 GiB or longer, beyond
+  // the 32-bit sizes the indexes count in.
+  IndexEntry(std::string_view sentence, std::size_t position);
 
-  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+  std::string_view sentence() const { return {text_, size_}; }
+  std::size_t position() const { return position_; }
+
+  // Moves the entry to the pair at `position`. A position beyond 32 bits,
+  // which no list reaches, lies outside the lists all the same.
+  void MoveTo(std::size_t position) { position_ = Narrow(position); }
+
+  friend bool operator==(const IndexEntry& a, const IndexEntry& b) {
+    return a.position_ == b.position_ && a.sentence() == b.sentence();
+  }
+
+ private:
+  static std::uint32_t Narrow(std::size_t position) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(position, UINT32_MAX));
+  }
+
+  const char* text_;
+  std::uint32_t size_;
+  std::uint32_t position_;
 };
 
 // A phrase pair, viewed where it is kept.

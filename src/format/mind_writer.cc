@@ -106,7 +106,7 @@ std::size_t SavedOrderTarget(std::size_t position, std::size_t n) {
 }
 
 void ReorderForSave(MindLists& lists) {
-  std::array<std::vector<std::string_view>, kFileBackedLists> reordered;
+  std::array<TextList::Order, kFileBackedLists> reordered;
   for (std::size_t l = 0; l < kFileBackedLists; ++l) {
     const TextList& list = lists[static_cast<ListName>(l)];
     reordered[l] =
@@ -118,7 +118,7 @@ void ReorderForSave(MindLists& lists) {
   }
   const std::size_t pairs = lists.PhraseReplies().size();
   for (IndexEntry& entry : lists.SentenceIndex()) {
-    if (entry.position < pairs) entry.position = SavedOrderTarget(entry.position, pairs);
+    if (entry.position() < pairs) entry.MoveTo(SavedOrderTarget(entry.position(), pairs));
   }
 }
 

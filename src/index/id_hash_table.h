@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace chatmind {
@@ -21,7 +22,7 @@ class IdHashTable {
   std::uint32_t Find(std::size_t hash, Equal&& equal) const {
     if (slots_.empty()) return kNone;
     const std::uint32_t tag = Tag(hash);
-    for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
+    for (std::size_t i = Home(tag);; i = Next(i)) {
       const Slot& slot = slots_[i];
       if (slot.id == kNone) return kNone;
       if (slot.tag == tag && equal(slot.id)) return slot.id;
@@ -32,7 +33,7 @@ class IdHashTable {
   // look-up soon after need not wait for it.
   void Prefetch(std::size_t hash) const {
 #if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Tag(hash) & mask_]);
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(Tag(hash))]);
 #else
     (void)hash;
 #endif
@@ -41,7 +42,31 @@ class IdHashTable {
   // Adds `id` under `hash`; an equal id already present is not looked for.
   void Insert(std::size_t hash, std::uint32_t id);
 
-  // Makes room for `count` ids in all without growing again.
+  // Puts `id` in the place of the id that Find(hash, equal) gives and
+  // returns that id; when there is none, adds `id` under `hash` and returns
+  // kNone. One probe where Find and Insert take two.
+  template <class Equal>
+  std::uint32_t Exchange(std::size_t hash, std::uint32_t id, Equal&& equal) {
+    Reserve(size_ + 1);
+    const std::uint32_t tag = Tag(hash);
+    for (std::size_t i = Home(tag);; i = Next(i)) {
+      Slot& slot = slots_[i];
+      if (slot.id == kNone) {
+        slot = {id, tag};
+        ++size_;
+        return kNone;
+      }
+      if (slot.tag == tag && equal(slot.id)) return std::exchange(slot.id, id);
+    }
+  }
+
+  // The number of ids held.
+  std::size_t size() const { return size_; }
+
+  // Makes room for `count` ids in all, so that inserting up to that many
+  // takes no memory. From empty it takes only what `count` needs; a table
+  // already holding slots grows by at least half, since callers reserve one
+  // more id at a time. Throws std::bad_alloc, changing nothing.
   void Reserve(std::size_t count);
 
   void Clear();
@@ -56,10 +81,15 @@ class IdHashTable {
     const auto wide = static_cast<std::uint64_t>(hash);
     return static_cast<std::uint32_t>(wide ^ (wide >> 32));
   }
+  // Scales the tag onto the slots: any number of slots works, not only a
+  // power of two, so the table need not be up to twice as large as needed.
+  std::size_t Home(std::uint32_t tag) const {
+    return static_cast<std::size_t>((std::uint64_t{tag} * slots_.size()) >> 32);
+  }
+  std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
   void Place(Slot slot);
 
   std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
   std::size_t size_ = 0;
 };
 

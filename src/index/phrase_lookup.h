@@ -20,7 +20,9 @@ namespace chatmind {
 // be rebuilt.
 class PhraseLookup {
  public:
-  // Indexes the pairs from position size() on.
+  // Indexes the pairs from position size() on. Throws std::bad_alloc when
+  // memory runs out, unless Reserve made room; the lookup must then be
+  // cleared.
   void Update(const TextList& keys, const TextList& replies);
 
   // Makes room for `count` pairs in all, so that Update up to that many
@@ -42,24 +44,23 @@ class PhraseLookup {
   void Clear();
 
  private:
-  struct Hashes {
-    std::size_t key;
-    std::size_t pair;
-  };
-
+  // Makes room for the chains of `count` pairs in all.
+  void ReserveChains(std::size_t count);
   void Add(const TextList& keys, const TextList& replies, std::uint32_t position,
-           const Hashes& hashes);
-  std::uint32_t FindPair(const TextList& keys, const TextList& replies, std::size_t key_hash,
-                         std::string_view key, std::string_view reply) const;
+           std::size_t key_hash);
+  // Files the pair at `position` in pairs_, unless an equal pair is there.
+  void AddPair(const TextList& keys, const TextList& replies, std::uint32_t position,
+               std::size_t key_hash);
 
-  // Each id is the first position of its key.
-  IdHashTable first_of_key_;
-  // Each id is a position of its pair; equal pairs are kept once.
+  // Each id is the last position of its key.
+  IdHashTable last_of_key_;
+  // The pairs of keys with more pairs than Contains walks along their
+  // chain, each id a position of its pair; equal pairs are kept once. Most keys have a pair or two,
+  // and a table of every pair would take as much memory as last_of_key_.
   IdHashTable pairs_;
-  // For each position, the next position with the same key, or kNone.
+  // For each position, the next position with the same key; for the last,
+  // the first, so that the last finds the first without a list of its own.
   std::vector<std::uint32_t> next_;
-  // For the first position of each key, the last position of that key.
-  std::vector<std::uint32_t> last_;
 };
 
 }  // namespace chatmind

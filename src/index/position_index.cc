@@ -12,32 +12,39 @@ void PositionIndex::Build(const std::vector<IndexEntry>& entries) {
   const std::size_t limit = 2 * entries.size() + 1;
   std::size_t near_count = 0;
   std::size_t highest = 0;
+  bool in_order = true;
   for (const IndexEntry& entry : entries) {
-    if (entry.position >= limit) continue;
+    if (entry.position() >= limit) {
+      in_order = false;
+      continue;
+    }
+    in_order = in_order && entry.position() >= highest;
     ++near_count;
-    highest = std::max(highest, entry.position);
+    highest = std::max(highest, entry.position());
   }
   std::vector<std::uint32_t> starts(near_count > 0 ? highest + 2 : 0);
-  std::vector<std::uint32_t> near(near_count);
+  std::vector<std::uint32_t> near(in_order ? 0 : near_count);
   std::vector<std::pair<std::size_t, std::uint32_t>> far;
   far.reserve(entries.size() - near_count);
   for (const IndexEntry& entry : entries) {
-    if (entry.position < limit) ++starts[entry.position + 1];
+    if (entry.position() < limit) ++starts[entry.position() + 1];
   }
   std::partial_sum(starts.begin(), starts.end(), starts.begin());
-  for (std::size_t number = 0; number < entries.size(); ++number) {
-    const std::size_t position = entries[number].position;
-    const auto entry = static_cast<std::uint32_t>(number);
-    if (position < limit) {
-      near[starts[position]++] = entry;
-    } else {
-      far.emplace_back(position, entry);
+  if (!in_order) {
+    for (std::size_t number = 0; number < entries.size(); ++number) {
+      const std::size_t position = entries[number].position();
+      const auto entry = static_cast<std::uint32_t>(number);
+      if (position < limit) {
+        near[starts[position]++] = entry;
+      } else {
+        far.emplace_back(position, entry);
+      }
     }
-  }
-  // Filling moved each start to the next position's: back by one.
-  if (!starts.empty()) {
-    std::move_backward(starts.begin(), starts.end() - 1, starts.end());
-    starts[0] = 0;
+    // Filling moved each start to the next position's: back by one.
+    if (!starts.empty()) {
+      std::move_backward(starts.begin(), starts.end() - 1, starts.end());
+      starts[0] = 0;
+    }
   }
   std::sort(far.begin(), far.end());
   std::vector<std::size_t> far_positions(far.size());
@@ -52,16 +59,18 @@ void PositionIndex::Build(const std::vector<IndexEntry>& entries) {
   far_.swap(far_entries);
 }
 
-std::span<const std::uint32_t> PositionIndex::EntriesAt(std::size_t position) const {
+EntryNumbers PositionIndex::EntriesAt(std::size_t position) const {
   if (!starts_.empty() && position < starts_.size() - 1) {
-    return std::span<const std::uint32_t>(near_).subspan(starts_[position],
-                                                         starts_[position + 1] - starts_[position]);
+    const std::uint32_t first = starts_[position];
+    const std::size_t size = starts_[position + 1] - first;
+    if (near_.empty()) return {first, size};
+    return EntryNumbers(std::span<const std::uint32_t>(near_).subspan(first, size));
   }
   const auto [first, last] =
       std::equal_range(far_positions_.begin(), far_positions_.end(), position);
-  return std::span<const std::uint32_t>(far_).subspan(
+  return EntryNumbers(std::span<const std::uint32_t>(far_).subspan(
       static_cast<std::size_t>(first - far_positions_.begin()),
-      static_cast<std::size_t>(last - first));
+      static_cast<std::size_t>(last - first)));
 }
 
 void PositionIndex::Clear() {

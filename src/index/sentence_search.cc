@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -19,16 +18,13 @@
 namespace chatmind {
 namespace {
 
-// The (position, entry) pairs of the index entries at one position.
-using EntriesOfPosition = std::span<const std::uint32_t>;
-
 // A distinct significant word of a sentence and how often it stands there.
 struct SharedWord {
   std::string text;
   std::uint32_t id;
   std::optional<std::size_t> position;
   // The index entries at `position`.
-  EntriesOfPosition at_position;
+  EntryNumbers at_position;
   int count;
 };
 
@@ -73,12 +69,37 @@ class KindWords {
   std::vector<bool> negation_;
 };
 
-// The words of the entries of one part of a batch: ids[ends[i - 1],
-// ends[i]) are those of its entry i, distinct. Postings hold no more than
-// 32-bit numbers can count, so neither do the ends.
+// A word id plus one, at most five bytes of LEB128, as a batch's words
+// wait for their postings; a zero byte ends an entry's words. Ids count up
+// in the order words are first met, so common words have small ids and
+// most codes take one or two bytes where a uint32_t took four: this is what
+// a load holds at its peak.
+constexpr std::size_t kLongestCode = 5;
+constexpr std::uint8_t kEndOfEntry = 0;
+
+// `id` is below Vocabulary::kNone, so one more fits.
+void AppendCode(std::uint32_t id, std::vector<std::uint8_t>& codes) {
+  ++id;
+  while (id >= 0x80) {
+    codes.push_back(static_cast<std::uint8_t>(id | 0x80));
+    id >>= 7;
+  }
+  codes.push_back(static_cast<std::uint8_t>(id));
+}
+
+std::uint32_t NextCode(const std::uint8_t*& at) {
+  std::uint32_t id = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t byte = *at++;
+    id |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+    if (byte < 0x80) return id;
+  }
+}
+
+// The words of the entries of one part of a batch: in `codes`, the ids of
+// each entry, distinct, and its end, entry after entry.
 struct PartWords {
-  std::vector<std::uint32_t> ids;
-  std::vector<std::uint32_t> ends;
+  std::vector<std::uint8_t> codes;
   // In parts after the first: the words met, numbered in the order met,
   // what each tells of a kind (KindWords::Marks), and then the mind's id of
   // each.
@@ -110,10 +131,10 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     std::size_t most_words = 0;
     for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       // A word is followed by a separator.
-      most_words += entries[entry].sentence.size() / 2;
+      most_words += entries[entry].sentence().size() / 2;
     }
-    words[part].ids.reserve(most_words);
-    words[part].ends.reserve(entry_begin(part + 1) - entry_begin(part));
+    words[part].codes.reserve(most_words * kLongestCode + entry_begin(part + 1) -
+                              entry_begin(part));
   }
   const KindWords kind_words(vocabulary);
   RunChunks(parts, threads, [&](std::size_t part) {
@@ -125,7 +146,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     const std::size_t begin = entry_begin(part);
     const std::size_t end = entry_begin(part + 1);
     for (std::size_t entry = begin; entry < end; ++entry) {
-      const std::string_view sentence = entries[entry].sentence;
+      const std::string_view sentence = entries[entry].sentence();
       const auto mark = static_cast<std::uint32_t>(entry - begin + 1);
       SentenceKindFinder finder(sentence);
       WordScanner scanner(sentence);
@@ -144,13 +165,12 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
         if (id >= held_by.size()) held_by.resize(std::max<std::size_t>(id + 1, 2 * held_by.size()));
         if (held_by[id] == mark) continue;
         held_by[id] = mark;
-        own.ids.push_back(id);
+        AppendCode(id, own.codes);
       }
       // The entry's words are those of its sentence and its position word.
-      if (vocabulary.IsQuestionPosition(entries[entry].position)) finder.SawQuestionWord();
+      if (vocabulary.IsQuestionPosition(entries[entry].position())) finder.SawQuestionWord();
       kinds_[entry] = finder.Kind();
-      if (own.ids.size() > UINT32_MAX) throw std::bad_alloc();
-      own.ends.push_back(static_cast<std::uint32_t>(own.ids.size()));
+      own.codes.push_back(kEndOfEntry);
     }
   });
   for (std::size_t part = 1; part < parts; ++part) {
@@ -162,14 +182,15 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
 
   postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
     const PartWords& own = words[part];
-    std::size_t at = 0;
-    for (std::size_t entry = entry_begin(part), i = 0; entry < entry_begin(part + 1);
-         ++entry, ++i) {
+    const std::uint8_t* at = own.codes.data();
+    for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       const SentenceKind kind = kinds_[entry];
       const auto number = static_cast<std::uint32_t>(entry);
-      for (; at < own.ends[i]; ++at) {
-        add(kind, part == 0 ? own.ids[at] : own.mind_ids[own.ids[at]], number);
+      while (*at != kEndOfEntry) {
+        const std::uint32_t id = NextCode(at) - 1;
+        add(kind, part == 0 ? id : own.mind_ids[id], number);
       }
+      ++at;
     }
   });
   // The words go before the position index takes its room.
@@ -199,8 +220,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);
-    const EntriesOfPosition at_position =
-        position ? positions_.EntriesAt(*position) : EntriesOfPosition();
+    const EntryNumbers at_position = position ? positions_.EntriesAt(*position) : EntryNumbers();
     if (at_position.empty()) position.reset();
     // A word that is neither known nor the number of an entry is in no entry.
     if (id == Vocabulary::kNone && !position) continue;
@@ -218,7 +238,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   std::vector<std::vector<std::uint32_t>> numbered(shared.size());
   std::vector<PostingCursor> cursors;
   for (std::size_t i = 0; i < shared.size(); ++i) {
-    for (const std::uint32_t entry : shared[i].at_position) {
+    for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
+      const std::uint32_t entry = shared[i].at_position[j];
       if (kinds_[entry] == kind) numbered[i].push_back(entry);
     }
     const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
@@ -227,7 +248,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   }
 
   const auto replies_at = [&](std::uint32_t entry) -> std::string_view {
-    const std::size_t position = lists.SentenceIndex()[entry].position;
+    const std::size_t position = lists.SentenceIndex()[entry].position();
     if (position >= lists.PhraseReplies().size()) return {};
     return lists.PhraseReplies()[position];
   };

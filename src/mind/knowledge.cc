@@ -139,15 +139,18 @@ void Knowledge::FollowLists() noexcept {
 
 void Knowledge::UpdateIndexes() {
   vocabulary_.Update(lists_);
-  // The phrase lookup needs no words, so it is built beside the rest, when
-  // there are pairs enough to be worth a thread.
+  // The sentence search goes first, on threads of its own: the words it
+  // holds while it files them are a load's peak of memory, and the phrase
+  // lookup's tables wait until they have gone. The phrase lookup needs no
+  // words, so it is built beside the rules, when there are pairs enough to
+  // be worth a thread.
+  sentences_.Update(lists_, vocabulary_, threads_);
   const std::size_t new_pairs = lists_.PhraseKeys().size() - phrases_.size();
   RunChunks(2, new_pairs >= kPairsWorthAThread ? threads_ : 1, [this](std::size_t part) {
     if (part == 0) {
       phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
       return;
     }
-    sentences_.Update(lists_, vocabulary_, threads_);
     paren_rules_.Update(lists_, vocabulary_);
     brace_rules_.Update(lists_, vocabulary_);
   });

@@ -1,6 +1,8 @@
 #include "text/text_list.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "base/release.h"
 
@@ -11,6 +13,12 @@ constexpr std::size_t kFirstOwnBlock = 256;
 // Past this size, copied texts go to blocks of this size, so that one long
 // text does not make every later block long too.
 constexpr std::size_t kLargestOwnBlock = 1 << 20;
+
+// A text a PackedView can hold.
+std::string_view Packable(std::string_view text) {
+  if (text.size() > UINT32_MAX) throw std::bad_alloc();
+  return text;
+}
 
 template <class T>
 void ReserveGeometric(std::vector<T>& items, std::size_t extra) {
@@ -34,7 +42,7 @@ TextList& TextList::operator=(const TextList& other) {
 }
 
 void TextList::push_back(std::string_view text) {
-  Reserve(1, text.size());
+  Reserve(1, Packable(text).size());
   if (text.empty()) {
     views_.emplace_back();
     return;
@@ -42,13 +50,14 @@ void TextList::push_back(std::string_view text) {
   char* start = own_->data() + own_used_;
   std::copy(text.begin(), text.end(), start);
   own_used_ += text.size();
-  views_.push_back(std::string_view(start, text.size()));
+  views_.emplace_back(std::string_view(start, text.size()));
 }
 
 void TextList::AppendShared(std::string_view text, const TextBlock& block) {
+  Packable(text);
   ReserveGeometric(views_, 1);
   KeepBlock(block);
-  views_.push_back(text);
+  views_.emplace_back(text);
 }
 
 void TextList::Append(const TextList& other) {

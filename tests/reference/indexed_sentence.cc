@@ -33,7 +33,7 @@ std::string MatchIndexedSentence(const MindLists& lists, const StringList& histo
     if (significant.size() < 2) continue;
 
     for (const IndexEntry& indexed : lists.SentenceIndex()) {
-      const std::string entry = MakeIndexEntry(indexed.sentence, indexed.position);
+      const std::string entry = MakeIndexEntry(indexed.sentence(), indexed.position());
       StringList entry_words;
       if (ClassifySentence(entry, lists.QuestionWords(), entry_words) != kind) continue;
       if (CountShared(significant, entry_words) < 2) continue;

@@ -115,11 +115,11 @@ std::size_t ReferenceMind::Forget(std::string_view key, std::string_view reply) 
   }
   // Each entry views a sentence of its own pair's key, which is kept.
   for (const IndexEntry& entry : lists_.SentenceIndex()) {
-    if (entry.position >= keys.size()) {
-      kept.SentenceIndex().push_back({entry.sentence, entry.position - forgotten});
-    } else if (new_position[entry.position] >= 0) {
+    if (entry.position() >= keys.size()) {
+      kept.SentenceIndex().push_back({entry.sentence(), entry.position() - forgotten});
+    } else if (new_position[entry.position()] >= 0) {
       kept.SentenceIndex().push_back(
-          {entry.sentence, static_cast<std::size_t>(new_position[entry.position])});
+          {entry.sentence(), static_cast<std::size_t>(new_position[entry.position()])});
     }
   }
   // The entries view texts of the old lists, which must live on with them.

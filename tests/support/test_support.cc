@@ -19,7 +19,7 @@ namespace chatmind::test {
 Texts EntryTexts(const MindLists& lists) {
   Texts texts;
   for (const IndexEntry& entry : lists.SentenceIndex()) {
-    texts.push_back(MakeIndexEntry(entry.sentence, entry.position));
+    texts.push_back(MakeIndexEntry(entry.sentence(), entry.position()));
   }
   return texts;
 }
