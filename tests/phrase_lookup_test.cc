@@ -12,12 +12,18 @@
 namespace chatmind {
 namespace {
 
-// Both lookups of a pair: the plain scan and the hash table.
-TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScan) {
+// Keys of one pair and of several, replies that repeat.
+class FivePhrasePairsTest : public testing::Test {
+ protected:
+  FivePhrasePairsTest() { lookup.Update(keys, replies); }
+
   const TextList keys = {"a", "a", "x", "a", "a"};
   const TextList replies = {"0", "b", "y", "3", "b"};
   PhraseLookup lookup;
-  lookup.Update(keys, replies);
+};
+
+// Both lookups of a pair: the plain scan and the hash table.
+TEST_F(FivePhrasePairsTest, PairLookupAgreesWithThePlainScan) {
   const struct {
     const char* name;
     std::string key;
@@ -69,11 +75,7 @@ TEST(PhraseLookupTest, PairLookupAgreesWithThePlainScanForEveryChainLength) {
 
 // A key's pairs are offered in list order, each once, from whichever
 // position they begin.
-TEST(PhraseLookupTest, FirstAcceptedWalksTheKeysPairsInOrder) {
-  const TextList keys = {"a", "a", "x", "a", "a"};
-  const TextList replies = {"0", "b", "y", "3", "b"};
-  PhraseLookup lookup;
-  lookup.Update(keys, replies);
+TEST_F(FivePhrasePairsTest, FirstAcceptedWalksTheKeysPairsInOrder) {
   const struct {
     const char* name;
     std::string key;
