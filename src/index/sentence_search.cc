@@ -72,8 +72,8 @@ class KindWords {
 // A word id plus one, at most five bytes of LEB128, as a batch's words
 // wait for their postings; a zero byte ends an entry's words. Ids count up
 // in the order words are first met, so common words have small ids and
-// most codes take one or two bytes where a uint32_t took four: this is what
-// a load holds at its peak.
+// most codes take one or two bytes where a uint32_t took four; a load
+// holds the codes of all its entries until their postings are filed.
 constexpr std::size_t kLongestCode = 5;
 constexpr std::uint8_t kEndOfEntry = 0;
 
