@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -45,13 +46,15 @@ TEST(FindFirstSharedTwiceTest, Table) {
       {"the second way meets another word", {{{}, {6}, 1}, {{6}, {}, 1}}, {}, 6, {0, 1}},
       {"no words", {}, {}, kEnd, {}},
   };
+  // One for all the cases: what a search leaves in it must not count in the next.
+  PostingScratch scratch;
   for (const SearchCase& c : cases) {
     std::vector<PostingCursor> cursors;
     for (std::size_t i = 0; i < c.words.size(); ++i) {
       cursors.emplace_back(c.words[i].first, c.words[i].second, c.words[i].weight, i);
     }
     const std::uint32_t found = FindFirstSharedTwice(
-        cursors, [&](std::uint32_t entry) { return !c.rejected.contains(entry); });
+        cursors, [&](std::uint32_t entry) { return !c.rejected.contains(entry); }, scratch);
     EXPECT_EQ(found, c.found) << c.name;
     if (found == kEnd) continue;
     std::vector<std::size_t> holding;
@@ -70,13 +73,92 @@ TEST(FindFirstSharedTwiceTest, ManyWordsAloneInTheirEntries) {
   std::vector<Postings> lists(kWords);
   for (std::uint32_t i = 0; i < kWords; ++i) lists[i] = {2 * i};
   lists.push_back({2 * kWords - 2});
+  PostingScratch scratch;
   for (const bool last_shared : {false, true}) {
     std::vector<PostingCursor> cursors;
     for (std::size_t i = 0; i < kWords + (last_shared ? 1 : 0); ++i) {
       cursors.emplace_back(lists[i], Postings{}, 1, i);
     }
-    EXPECT_EQ(FindFirstSharedTwice(cursors, [](std::uint32_t) { return true; }),
+    EXPECT_EQ(FindFirstSharedTwice(
+                  cursors, [](std::uint32_t) { return true; }, scratch),
               last_shared ? 2 * kWords - 2 : PostingCursor::kEnd);
+  }
+}
+
+// Sorted distinct entries below `range`, each there with `chance`.
+Postings RandomList(std::mt19937& random, std::uint32_t range, double chance) {
+  Postings list;
+  std::bernoulli_distribution taken(chance);
+  for (std::uint32_t entry = 0; entry < range; ++entry) {
+    if (taken(random)) list.push_back(entry);
+  }
+  return list;
+}
+
+bool Holds(const Word& word, std::uint32_t entry) {
+  return std::binary_search(word.first.begin(), word.first.end(), entry) ||
+         std::binary_search(word.second.begin(), word.second.end(), entry);
+}
+
+// Weighs every entry in turn.
+std::uint32_t FirstSharedTwiceByScan(const std::vector<Word>& words, std::uint32_t range,
+                                     const std::set<std::uint32_t>& rejected) {
+  for (std::uint32_t entry = 0; entry < range; ++entry) {
+    int weight = 0;
+    for (const Word& word : words) weight += Holds(word, entry) ? word.weight : 0;
+    if (weight >= 2 && !rejected.contains(entry)) return entry;
+  }
+  return PostingCursor::kEnd;
+}
+
+// Lists of many lengths, over ranges that take one window or many, against
+// a scan of every entry: which entry is found and which words hold it.
+TEST(FindFirstSharedTwiceTest, AgreesWithAScanOfEveryEntry) {
+  struct Shape {
+    const char* name;
+    std::uint32_t range;
+    std::vector<double> chances;  // one word each
+    double second_chance;         // of each entry also held the second way
+    double rejected_chance;
+  };
+  const Shape shapes[] = {
+      {"sparse words that seldom meet", 600000, {0.002, 0.003, 0.001}, 0.0, 0.0},
+      {"most meetings rejected", 300000, {0.01, 0.02, 0.005, 0.01}, 0.0001, 0.9},
+      {"one word in most entries, the others rare (probed)",
+       700000,
+       {0.6, 0.0005, 0.0003},
+       0.0,
+       0.5},
+      {"two common words", 5000, {0.3, 0.4}, 0.01, 0.95},
+      {"words held the second way", 200000, {0.001, 0.001}, 0.001, 0.3},
+  };
+  PostingScratch scratch;
+  for (const Shape& shape : shapes) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+      std::mt19937 random(seed);
+      std::vector<Word> words;
+      for (const double chance : shape.chances) {
+        words.push_back({RandomList(random, shape.range, chance),
+                         RandomList(random, shape.range, shape.second_chance),
+                         std::bernoulli_distribution(0.2)(random) ? 2 : 1});
+      }
+      const Postings rejected_list = RandomList(random, shape.range, shape.rejected_chance);
+      const std::set<std::uint32_t> rejected(rejected_list.begin(), rejected_list.end());
+
+      std::vector<PostingCursor> cursors;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        cursors.emplace_back(words[i].first, words[i].second, words[i].weight, i);
+      }
+      const std::uint32_t found = FindFirstSharedTwice(
+          cursors, [&](std::uint32_t entry) { return !rejected.contains(entry); }, scratch);
+      ASSERT_EQ(found, FirstSharedTwiceByScan(words, shape.range, rejected))
+          << shape.name << ", seed " << seed;
+      if (found == PostingCursor::kEnd) continue;
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(cursors[i].Head() == found, Holds(words[i], found))
+            << shape.name << ", seed " << seed << ", word " << i;
+      }
+    }
   }
 }
 

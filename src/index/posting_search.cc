@@ -7,6 +7,23 @@ namespace {
 
 constexpr int kNeeded = 2;
 
+// Windows of entry numbers: the first is small so that a common word's
+// early answer is found after a few entries; they grow so that a search
+// that finds nothing takes few windows, each of which costs every list a
+// gallop; the largest keeps the weights within the processor's caches.
+constexpr std::uint32_t kFirstWindow = 256;
+constexpr std::uint32_t kLargestWindow = 262144;
+
+// A list is probed rather than walked when it holds this many times more of
+// a window's entries than all the other lists together: a probe is a
+// binary search, a walk a step of a loop whose branches are foreseen.
+constexpr std::size_t kProbeRatio = 16;
+
+constexpr std::size_t kNoCursor = SIZE_MAX;
+
+// Window numbers take the fourteen bits above a weight's two.
+constexpr std::uint16_t kWindowNumbers = 1 << 14;
+
 // The first index at or after `at` whose element is not below `target`.
 std::size_t Gallop(std::span<const std::uint32_t> list, std::size_t at, std::uint32_t target) {
   std::size_t step = 1;
@@ -24,53 +41,148 @@ std::size_t Gallop(std::span<const std::uint32_t> list, std::size_t at, std::uin
                                   list.begin());
 }
 
+std::size_t SizeOf(const PostingSlice& slice) { return slice.first.size() + slice.second.size(); }
+
+// Calls `visit` once for each distinct entry of the slice.
+template <typename Visit>
+void ForEachEntry(const PostingSlice& slice, Visit visit) {
+  for (const std::uint32_t entry : slice.first) visit(entry);
+  for (const std::uint32_t entry : slice.second) {
+    if (!std::binary_search(slice.first.begin(), slice.first.end(), entry)) visit(entry);
+  }
+}
+
+bool Holds(const PostingSlice& slice, std::uint32_t entry) {
+  return std::binary_search(slice.first.begin(), slice.first.end(), entry) ||
+         std::binary_search(slice.second.begin(), slice.second.end(), entry);
+}
+
 }  // namespace
 
-std::uint32_t PostingCursor::Head() const {
+std::uint16_t PostingScratch::NextWindow() {
+  if (++window_ == kWindowNumbers) {
+    std::fill(weights_.begin(), weights_.end(), 0);
+    window_ = 1;
+  }
+  return window_;
+}
+
+void PostingCursor::FindHead() {
   const std::uint32_t a = first_at_ < first_.size() ? first_[first_at_] : kEnd;
   const std::uint32_t b = second_at_ < second_.size() ? second_[second_at_] : kEnd;
-  return std::min(a, b);
+  head_ = std::min(a, b);
 }
 
 void PostingCursor::SkipTo(std::uint32_t target) {
   first_at_ = Gallop(first_, first_at_, target);
   second_at_ = Gallop(second_, second_at_, target);
+  FindHead();
+}
+
+PostingSlice PostingCursor::Below(std::uint32_t bound) const {
+  return {first_.subspan(first_at_, Gallop(first_, first_at_, bound) - first_at_),
+          second_.subspan(second_at_, Gallop(second_, second_at_, bound) - second_at_)};
+}
+
+void PostingCursor::SkipPast(const PostingSlice& slice) {
+  first_at_ += slice.first.size();
+  second_at_ += slice.second.size();
+  FindHead();
 }
 
 std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
-                                   const std::function<bool(std::uint32_t)>& accept) {
-  // A heap on the heads, lowest on top: a sentence may bring a cursor for
-  // each of a million words, too many to sort at every step.
-  const auto later = [](const PostingCursor& a, const PostingCursor& b) {
-    return a.Head() > b.Head();
+                                   const std::function<bool(std::uint32_t)>& accept,
+                                   PostingScratch& scratch) {
+  // A sentence may bring a cursor for each of a million words: a window
+  // takes only those whose head lies in it.
+  std::vector<std::size_t>& waiting = scratch.waiting_;
+  waiting.clear();
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    if (cursors[i].Head() != PostingCursor::kEnd) waiting.push_back(i);
+  }
+  const auto later = [&cursors](std::size_t a, std::size_t b) {
+    return cursors[a].Head() > cursors[b].Head();
   };
-  const auto first = cursors.begin();
-  std::make_heap(first, cursors.end(), later);
-  const std::size_t count = cursors.size();
-  while (count > 0) {
-    const std::uint32_t head = cursors.front().Head();
-    if (head == PostingCursor::kEnd) return PostingCursor::kEnd;
-    // The cursors at the lowest head go behind the heap, to [popped, count).
-    int weight = 0;
-    std::size_t popped = count;
-    while (popped > 0 && cursors.front().Head() == head) {
-      weight += cursors.front().weight();
-      std::pop_heap(first, first + static_cast<std::ptrdiff_t>(popped), later);
-      --popped;
+  std::make_heap(waiting.begin(), waiting.end(), later);
+
+  std::vector<std::uint16_t>& weights = scratch.weights_;
+  std::vector<std::size_t>& active = scratch.active_;
+  std::vector<PostingSlice>& slices = scratch.slices_;
+  std::vector<std::uint32_t>& candidates = scratch.candidates_;
+  std::uint32_t width = kFirstWindow;
+  while (!waiting.empty()) {
+    const std::uint32_t low = cursors[waiting.front()].Head();
+    const std::uint32_t high =
+        PostingCursor::kEnd - low > width ? low + width : PostingCursor::kEnd;
+    active.clear();
+    while (!waiting.empty() && cursors[waiting.front()].Head() < high) {
+      std::pop_heap(waiting.begin(), waiting.end(), later);
+      active.push_back(waiting.back());
+      waiting.pop_back();
     }
-    if (weight >= kNeeded) {
-      if (accept(head)) return head;
-      for (std::size_t i = popped; i < count; ++i) cursors[i].SkipTo(head + 1);
-    } else {
-      // One word alone at its entry: no entry below the next head can reach
-      // two, so it skips straight there.
-      const std::uint32_t next = popped > 0 ? cursors.front().Head() : PostingCursor::kEnd;
-      if (next == PostingCursor::kEnd) return PostingCursor::kEnd;
-      for (std::size_t i = popped; i < count; ++i) cursors[i].SkipTo(next);
+    slices.clear();
+    std::size_t total = 0;
+    std::size_t probed = kNoCursor;
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      slices.push_back(cursors[active[i]].Below(high));
+      const std::size_t size = SizeOf(slices[i]);
+      total += size;
+      if (cursors[active[i]].weight() == 1 &&
+          (probed == kNoCursor || size > SizeOf(slices[probed]))) {
+        probed = i;
+      }
     }
-    for (std::size_t i = popped; i < count; ++i) {
-      std::push_heap(first, first + static_cast<std::ptrdiff_t>(i + 1), later);
+    if (probed != kNoCursor) {
+      const std::size_t largest = SizeOf(slices[probed]);
+      if (largest <= kProbeRatio * (total - largest)) probed = kNoCursor;
     }
+
+    if (weights.size() < width) weights.resize(width);
+    // Copied out of the vectors: a value stored through a pointer could
+    // otherwise be any of their fields, to be loaded again at every entry.
+    std::uint16_t* const sums = weights.data();
+    const auto window = static_cast<std::uint16_t>(scratch.NextWindow() << 2);
+    candidates.clear();
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      if (i == probed) continue;
+      const int weight = cursors[active[i]].weight();
+      ForEachEntry(slices[i], [sums, low, window, weight, &candidates](std::uint32_t entry) {
+        std::uint16_t& sum = sums[entry - low];
+        const int before = (sum & ~3) == window ? sum & 3 : 0;
+        if (before >= kNeeded) return;
+        const int after = before + weight;
+        sum = static_cast<std::uint16_t>(window | std::min(after, kNeeded + 1));
+        if (after >= kNeeded) candidates.push_back(entry);
+      });
+    }
+    // An entry that one other list holds once reaches two if the probed
+    // list holds it too.
+    if (probed != kNoCursor) {
+      const std::uint16_t once = window | 1;
+      for (std::size_t i = 0; i < active.size(); ++i) {
+        if (i == probed) continue;
+        ForEachEntry(slices[i], [&](std::uint32_t entry) {
+          if (sums[entry - low] == once && Holds(slices[probed], entry)) {
+            candidates.push_back(entry);
+          }
+        });
+      }
+    }
+
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::uint32_t entry : candidates) {
+      if (!accept(entry)) continue;
+      for (const std::size_t i : active) cursors[i].SkipTo(entry);
+      return entry;
+    }
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      PostingCursor& cursor = cursors[active[i]];
+      cursor.SkipPast(slices[i]);
+      if (cursor.Head() == PostingCursor::kEnd) continue;
+      waiting.push_back(active[i]);
+      std::push_heap(waiting.begin(), waiting.end(), later);
+    }
+    width = std::min(2 * width, kLargestWindow);
   }
   return PostingCursor::kEnd;
 }

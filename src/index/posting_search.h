@@ -9,6 +9,13 @@
 
 namespace chatmind {
 
+// The entries of a cursor below some bound, from its head on: a part of
+// each of its two lists.
+struct PostingSlice {
+  std::span<const std::uint32_t> first;
+  std::span<const std::uint32_t> second;
+};
+
 // Walks a posting list forward: the entries that hold one word, in
 // increasing order. The list may be the union of two sorted lists (an
 // entry in both counts once), for a word that an entry can hold in two
@@ -21,36 +28,76 @@ class PostingCursor {
   // caller's name for the word.
   PostingCursor(std::span<const std::uint32_t> first, std::span<const std::uint32_t> second,
                 int weight, std::size_t tag)
-      : first_(first), second_(second), weight_(weight), tag_(tag) {}
+      : first_(first), second_(second), weight_(weight), tag_(tag) {
+    FindHead();
+  }
 
   // The current entry, or kEnd when the list is used up.
-  std::uint32_t Head() const;
+  std::uint32_t Head() const { return head_; }
 
   // Moves to the first entry not below `target`, galloping so that long
   // stretches are skipped in logarithmic time.
   void SkipTo(std::uint32_t target);
 
+  // The entries from the head on that lie below `bound`; the cursor stays.
+  PostingSlice Below(std::uint32_t bound) const;
+
+  // Moves past `slice`, which Below gave.
+  void SkipPast(const PostingSlice& slice);
+
   int weight() const { return weight_; }
   std::size_t tag() const { return tag_; }
 
  private:
+  void FindHead();
+
   std::span<const std::uint32_t> first_;
   std::span<const std::uint32_t> second_;
   std::size_t first_at_ = 0;
   std::size_t second_at_ = 0;
+  // Kept rather than worked out: the search orders cursors by their heads.
+  std::uint32_t head_ = kEnd;
   int weight_;
   std::size_t tag_;
 };
 
+// The memory that FindFirstSharedTwice works in, kept from one search to
+// the next so that a search neither allocates nor clears it once searches
+// have gone as far before. One search at a time may use it.
+class PostingScratch {
+ private:
+  friend std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
+                                            const std::function<bool(std::uint32_t)>& accept,
+                                            PostingScratch& scratch);
+
+  // Starts a window: the number of the window, never zero.
+  std::uint16_t NextWindow();
+
+  // What the entries of the window weigh so far: the window's number above
+  // two bits of weight. An entry that another window left behind weighs
+  // nothing, so no pass clears the weights.
+  std::vector<std::uint16_t> weights_;
+  std::uint16_t window_ = 0;
+  // The cursors not used up, lowest head on top.
+  std::vector<std::size_t> waiting_;
+  // The cursors with entries in the window, and those entries.
+  std::vector<std::size_t> active_;
+  std::vector<PostingSlice> slices_;
+  // The entries of the window that weigh enough.
+  std::vector<std::uint32_t> candidates_;
+};
+
 // Returns the first entry, in increasing order, that the cursors' weights
 // reach two in and that `accept` takes, or PostingCursor::kEnd; the cursors
-// whose Head() is that entry are then the words it holds. Only
-// entries that can reach two are looked at: while the cursors below the
-// second-lowest head weigh less than two together, they skip straight to
-// it, so a word that stands alone in its entries costs nothing to pass.
-// Moves the cursors.
+// whose Head() is that entry are then the words it holds. Entries are
+// weighed window by window, the windows growing from the lowest head, so
+// that an early answer costs little and a search that finds nothing costs
+// a pass over its lists whose branches the processor foresees; a list far
+// longer than the others in a window is probed rather than walked. Moves
+// the cursors.
 std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
-                                   const std::function<bool(std::uint32_t)>& accept);
+                                   const std::function<bool(std::uint32_t)>& accept,
+                                   PostingScratch& scratch);
 
 }  // namespace chatmind
 

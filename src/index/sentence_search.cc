@@ -252,10 +252,14 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     if (position >= lists.PhraseReplies().size()) return {};
     return lists.PhraseReplies()[position];
   };
-  const std::uint32_t found = FindFirstSharedTwice(cursors, [&](std::uint32_t entry) {
-    const std::string_view reply = replies_at(entry);
-    return !reply.empty() && accept(reply);
-  });
+  const auto scratch = scratch_.Borrow();
+  const std::uint32_t found = FindFirstSharedTwice(
+      cursors,
+      [&](std::uint32_t entry) {
+        const std::string_view reply = replies_at(entry);
+        return !reply.empty() && accept(reply);
+      },
+      *scratch);
   if (found == PostingCursor::kEnd) return {};
   if (trace) {
     trace->item = found;

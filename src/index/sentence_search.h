@@ -13,6 +13,8 @@
 #include "index/match_trace.h"
 #include "index/position_index.h"
 #include "index/posting_lists.h"
+#include "index/posting_search.h"
+#include "index/scratch_pool.h"
 #include "index/vocabulary.h"
 
 namespace chatmind {
@@ -50,6 +52,8 @@ class SentenceSearch {
   std::vector<SentenceKind> kinds_;
   PostingLists postings_;
   PositionIndex positions_;
+  // For the searches of replies, which run at once on many threads.
+  mutable ScratchPool<PostingScratch> scratch_;
 };
 
 }  // namespace chatmind
