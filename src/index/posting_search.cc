@@ -7,11 +7,14 @@ namespace {
 
 constexpr int kNeeded = 2;
 
-// Windows of entry numbers: the first is small so that a common word's
-// early answer is found after a few entries; they grow so that a search
-// that finds nothing takes few windows, each of which costs every list a
-// gallop; the largest keeps the weights within the processor's caches.
-constexpr std::uint32_t kFirstWindow = 256;
+// Windows of entry numbers: the first is wide enough for about
+// kFirstWindowEntries of the lists' entries, so that an early answer is
+// found after a few entries and rare words do not take many windows, each
+// of which costs every list a gallop; they double so that a search that
+// finds nothing takes few windows; the largest keeps the weights within
+// the processor's caches.
+constexpr std::size_t kFirstWindowEntries = 64;
+constexpr std::uint32_t kSmallestWindow = 256;
 constexpr std::uint32_t kLargestWindow = 262144;
 
 // A list is probed rather than walked when it holds this many times more of
@@ -57,6 +60,24 @@ bool Holds(const PostingSlice& slice, std::uint32_t entry) {
          std::binary_search(slice.second.begin(), slice.second.end(), entry);
 }
 
+// The width of the first window: the span of the entries left over how
+// many there are, kFirstWindowEntries times.
+std::uint32_t FirstWidth(const std::vector<PostingCursor>& cursors,
+                         const std::vector<std::size_t>& waiting) {
+  std::uint64_t entries = 0;
+  std::uint32_t first = PostingCursor::kEnd;
+  std::uint32_t last = 0;
+  for (const std::size_t i : waiting) {
+    entries += cursors[i].Left();
+    first = std::min(first, cursors[i].Head());
+    last = std::max(last, cursors[i].Last());
+  }
+  if (entries == 0) return kSmallestWindow;
+  const std::uint64_t width = kFirstWindowEntries * (std::uint64_t{last} - first + 1) / entries;
+  return static_cast<std::uint32_t>(
+      std::clamp<std::uint64_t>(width, kSmallestWindow, kLargestWindow));
+}
+
 }  // namespace
 
 std::uint16_t PostingScratch::NextWindow() {
@@ -71,6 +92,12 @@ void PostingCursor::FindHead() {
   const std::uint32_t a = first_at_ < first_.size() ? first_[first_at_] : kEnd;
   const std::uint32_t b = second_at_ < second_.size() ? second_[second_at_] : kEnd;
   head_ = std::min(a, b);
+}
+
+std::uint32_t PostingCursor::Last() const {
+  if (head_ == kEnd) return kEnd;
+  return std::max(first_at_ < first_.size() ? first_.back() : 0,
+                  second_at_ < second_.size() ? second_.back() : 0);
 }
 
 void PostingCursor::SkipTo(std::uint32_t target) {
@@ -97,8 +124,13 @@ std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
   // takes only those whose head lies in it.
   std::vector<std::size_t>& waiting = scratch.waiting_;
   waiting.clear();
+  // What the cursors not used up weigh together: below kNeeded, as for a
+  // sentence of one word, no entry is left to find.
+  int left = 0;
   for (std::size_t i = 0; i < cursors.size(); ++i) {
-    if (cursors[i].Head() != PostingCursor::kEnd) waiting.push_back(i);
+    if (cursors[i].Head() == PostingCursor::kEnd) continue;
+    waiting.push_back(i);
+    left += cursors[i].weight();
   }
   const auto later = [&cursors](std::size_t a, std::size_t b) {
     return cursors[a].Head() > cursors[b].Head();
@@ -109,8 +141,8 @@ std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
   std::vector<std::size_t>& active = scratch.active_;
   std::vector<PostingSlice>& slices = scratch.slices_;
   std::vector<std::uint32_t>& candidates = scratch.candidates_;
-  std::uint32_t width = kFirstWindow;
-  while (!waiting.empty()) {
+  std::uint32_t width = FirstWidth(cursors, waiting);
+  while (left >= kNeeded) {
     const std::uint32_t low = cursors[waiting.front()].Head();
     const std::uint32_t high =
         PostingCursor::kEnd - low > width ? low + width : PostingCursor::kEnd;
@@ -178,7 +210,10 @@ std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
     for (std::size_t i = 0; i < active.size(); ++i) {
       PostingCursor& cursor = cursors[active[i]];
       cursor.SkipPast(slices[i]);
-      if (cursor.Head() == PostingCursor::kEnd) continue;
+      if (cursor.Head() == PostingCursor::kEnd) {
+        left -= cursor.weight();
+        continue;
+      }
       waiting.push_back(active[i]);
       std::push_heap(waiting.begin(), waiting.end(), later);
     }

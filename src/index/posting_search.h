@@ -45,6 +45,11 @@ class PostingCursor {
   // Moves past `slice`, which Below gave.
   void SkipPast(const PostingSlice& slice);
 
+  // How many entries are left from the head on, an entry in both lists
+  // counted twice, and the last of them (kEnd when none is).
+  std::size_t Left() const { return first_.size() - first_at_ + second_.size() - second_at_; }
+  std::uint32_t Last() const;
+
   int weight() const { return weight_; }
   std::size_t tag() const { return tag_; }
 
