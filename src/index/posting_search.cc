@@ -88,6 +88,58 @@ std::uint16_t PostingScratch::NextWindow() {
   return window_;
 }
 
+std::size_t PostingScratch::ProbedSlice(const std::vector<PostingCursor>& cursors) const {
+  std::size_t total = 0;
+  std::size_t largest = kNoCursor;
+  for (std::size_t i = 0; i < active_.size(); ++i) {
+    const std::size_t size = SizeOf(slices_[i]);
+    total += size;
+    if (cursors[active_[i]].weight() != 1) continue;
+    if (largest == kNoCursor || size > SizeOf(slices_[largest])) largest = i;
+  }
+  if (largest == kNoCursor) return kNoCursor;
+  const std::size_t size = SizeOf(slices_[largest]);
+  return size > kProbeRatio * (total - size) ? largest : kNoCursor;
+}
+
+void PostingScratch::WeighWindow(const std::vector<PostingCursor>& cursors, std::uint32_t low,
+                                 std::uint32_t width) {
+  const std::size_t probed = ProbedSlice(cursors);
+  if (weights_.size() < width) weights_.resize(width);
+  // Copied out of the vectors: a value stored through a pointer could
+  // otherwise be any of their fields, to be loaded again at every entry.
+  std::uint16_t* const sums = weights_.data();
+  const auto window = static_cast<std::uint16_t>(NextWindow() << 2);
+  std::vector<std::uint32_t>& candidates = candidates_;
+  candidates.clear();
+  for (std::size_t i = 0; i < active_.size(); ++i) {
+    if (i == probed) continue;
+    const int weight = cursors[active_[i]].weight();
+    ForEachEntry(slices_[i], [sums, low, window, weight, &candidates](std::uint32_t entry) {
+      std::uint16_t& sum = sums[entry - low];
+      const int before = (sum & ~3) == window ? sum & 3 : 0;
+      if (before >= kNeeded) return;
+      const int after = before + weight;
+      sum = static_cast<std::uint16_t>(window | std::min(after, kNeeded + 1));
+      if (after >= kNeeded) candidates.push_back(entry);
+    });
+  }
+  // An entry that one other list holds once reaches two if the probed list
+  // holds it too.
+  if (probed != kNoCursor) {
+    const std::uint16_t once = window | 1;
+    for (std::size_t i = 0; i < active_.size(); ++i) {
+      if (i == probed) continue;
+      ForEachEntry(slices_[i], [&](std::uint32_t entry) {
+        if (sums[entry - low] == once && Holds(slices_[probed], entry)) {
+          candidates.push_back(entry);
+        }
+      });
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+}
+
 void PostingCursor::FindHead() {
   const std::uint32_t a = first_at_ < first_.size() ? first_[first_at_] : kEnd;
   const std::uint32_t b = second_at_ < second_.size() ? second_[second_at_] : kEnd;
@@ -137,7 +189,6 @@ std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
   };
   std::make_heap(waiting.begin(), waiting.end(), later);
 
-  std::vector<std::uint16_t>& weights = scratch.weights_;
   std::vector<std::size_t>& active = scratch.active_;
   std::vector<PostingSlice>& slices = scratch.slices_;
   std::vector<std::uint32_t>& candidates = scratch.candidates_;
@@ -153,55 +204,9 @@ std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
       waiting.pop_back();
     }
     slices.clear();
-    std::size_t total = 0;
-    std::size_t probed = kNoCursor;
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      slices.push_back(cursors[active[i]].Below(high));
-      const std::size_t size = SizeOf(slices[i]);
-      total += size;
-      if (cursors[active[i]].weight() == 1 &&
-          (probed == kNoCursor || size > SizeOf(slices[probed]))) {
-        probed = i;
-      }
-    }
-    if (probed != kNoCursor) {
-      const std::size_t largest = SizeOf(slices[probed]);
-      if (largest <= kProbeRatio * (total - largest)) probed = kNoCursor;
-    }
+    for (const std::size_t i : active) slices.push_back(cursors[i].Below(high));
+    scratch.WeighWindow(cursors, low, width);
 
-    if (weights.size() < width) weights.resize(width);
-    // Copied out of the vectors: a value stored through a pointer could
-    // otherwise be any of their fields, to be loaded again at every entry.
-    std::uint16_t* const sums = weights.data();
-    const auto window = static_cast<std::uint16_t>(scratch.NextWindow() << 2);
-    candidates.clear();
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      if (i == probed) continue;
-      const int weight = cursors[active[i]].weight();
-      ForEachEntry(slices[i], [sums, low, window, weight, &candidates](std::uint32_t entry) {
-        std::uint16_t& sum = sums[entry - low];
-        const int before = (sum & ~3) == window ? sum & 3 : 0;
-        if (before >= kNeeded) return;
-        const int after = before + weight;
-        sum = static_cast<std::uint16_t>(window | std::min(after, kNeeded + 1));
-        if (after >= kNeeded) candidates.push_back(entry);
-      });
-    }
-    // An entry that one other list holds once reaches two if the probed
-    // list holds it too.
-    if (probed != kNoCursor) {
-      const std::uint16_t once = window | 1;
-      for (std::size_t i = 0; i < active.size(); ++i) {
-        if (i == probed) continue;
-        ForEachEntry(slices[i], [&](std::uint32_t entry) {
-          if (sums[entry - low] == once && Holds(slices[probed], entry)) {
-            candidates.push_back(entry);
-          }
-        });
-      }
-    }
-
-    std::sort(candidates.begin(), candidates.end());
     for (const std::uint32_t entry : candidates) {
       if (!accept(entry)) continue;
       for (const std::size_t i : active) cursors[i].SkipTo(entry);

@@ -78,6 +78,16 @@ class PostingScratch {
   // Starts a window: the number of the window, never zero.
   std::uint16_t NextWindow();
 
+  // Of slices_, the one to probe rather than walk: that of a list of
+  // weight one far longer than all the others together; or SIZE_MAX.
+  std::size_t ProbedSlice(const std::vector<PostingCursor>& cursors) const;
+
+  // Fills candidates_, in increasing order, with the entries of slices_
+  // (those of cursors[active_[i]] in the window of `width` entries from
+  // `low`) that the cursors' weights reach two in.
+  void WeighWindow(const std::vector<PostingCursor>& cursors, std::uint32_t low,
+                   std::uint32_t width);
+
   // What the entries of the window weigh so far: the window's number above
   // two bits of weight. An entry that another window left behind weighs
   // nothing, so no pass clears the weights.
