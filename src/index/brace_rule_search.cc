@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "text/words.h"
+
 namespace chatmind {
 
 void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
@@ -40,6 +42,7 @@ std::string BraceRuleSearch::MatchSentence(const MindLists& lists, const Vocabul
                                            std::string_view sentence, const AcceptReply& accept,
                                            MatchTrace* trace) const {
   std::vector<std::uint32_t> ids;
+  ids.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, ids).Kind();
   std::unordered_set<std::uint32_t> tried;
   for (const std::uint32_t id : ids) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/release.h"
+#include "text/words.h"
 
 namespace chatmind {
 
@@ -52,6 +53,7 @@ std::string ParenRuleSearch::MatchSentence(const MindLists& lists, const Vocabul
                                            std::string_view sentence, const AcceptReply& accept,
                                            MatchTrace* trace) const {
   std::vector<std::uint32_t> present;
+  present.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, present).Kind();
   SortDistinct(present);
   const auto is_present = [&](std::uint32_t id) {

@@ -62,7 +62,7 @@ bool Holds(const PostingSlice& slice, std::uint32_t entry) {
 
 // The width of the first window: the span of the entries left over how
 // many there are, kFirstWindowEntries times.
-std::uint32_t FirstWidth(const std::vector<PostingCursor>& cursors,
+std::uint32_t FirstWidth(std::span<const PostingCursor> cursors,
                          const std::vector<std::size_t>& waiting) {
   std::uint64_t entries = 0;
   std::uint32_t first = PostingCursor::kEnd;
@@ -88,7 +88,7 @@ std::uint16_t PostingScratch::NextWindow() {
   return window_;
 }
 
-std::size_t PostingScratch::ProbedSlice(const std::vector<PostingCursor>& cursors) const {
+std::size_t PostingScratch::ProbedSlice(std::span<const PostingCursor> cursors) const {
   std::size_t total = 0;
   std::size_t largest = kNoCursor;
   for (std::size_t i = 0; i < active_.size(); ++i) {
@@ -102,7 +102,7 @@ std::size_t PostingScratch::ProbedSlice(const std::vector<PostingCursor>& cursor
   return size > kProbeRatio * (total - size) ? largest : kNoCursor;
 }
 
-void PostingScratch::WeighWindow(const std::vector<PostingCursor>& cursors, std::uint32_t low,
+void PostingScratch::WeighWindow(std::span<const PostingCursor> cursors, std::uint32_t low,
                                  std::uint32_t width) {
   const std::size_t probed = ProbedSlice(cursors);
   if (weights_.size() < width) weights_.resize(width);
@@ -169,7 +169,7 @@ void PostingCursor::SkipPast(const PostingSlice& slice) {
   FindHead();
 }
 
-std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
+std::uint32_t FindFirstSharedTwice(std::span<PostingCursor> cursors,
                                    const std::function<bool(std::uint32_t)>& accept,
                                    PostingScratch& scratch) {
   // A sentence may bring a cursor for each of a million words: a window

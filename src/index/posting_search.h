@@ -71,7 +71,7 @@ class PostingCursor {
 // have gone as far before. One search at a time may use it.
 class PostingScratch {
  private:
-  friend std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
+  friend std::uint32_t FindFirstSharedTwice(std::span<PostingCursor> cursors,
                                             const std::function<bool(std::uint32_t)>& accept,
                                             PostingScratch& scratch);
 
@@ -80,13 +80,12 @@ class PostingScratch {
 
   // Of slices_, the one to probe rather than walk: that of a list of
   // weight one far longer than all the others together; or SIZE_MAX.
-  std::size_t ProbedSlice(const std::vector<PostingCursor>& cursors) const;
+  std::size_t ProbedSlice(std::span<const PostingCursor> cursors) const;
 
   // Fills candidates_, in increasing order, with the entries of slices_
   // (those of cursors[active_[i]] in the window of `width` entries from
   // `low`) that the cursors' weights reach two in.
-  void WeighWindow(const std::vector<PostingCursor>& cursors, std::uint32_t low,
-                   std::uint32_t width);
+  void WeighWindow(std::span<const PostingCursor> cursors, std::uint32_t low, std::uint32_t width);
 
   // What the entries of the window weigh so far: the window's number above
   // two bits of weight. An entry that another window left behind weighs
@@ -110,7 +109,7 @@ class PostingScratch {
 // a pass over its lists whose branches the processor foresees; a list far
 // longer than the others in a window is probed rather than walked. Moves
 // the cursors.
-std::uint32_t FindFirstSharedTwice(std::vector<PostingCursor>& cursors,
+std::uint32_t FindFirstSharedTwice(std::span<PostingCursor> cursors,
                                    const std::function<bool(std::uint32_t)>& accept,
                                    PostingScratch& scratch);
 

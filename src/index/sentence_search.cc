@@ -1,8 +1,11 @@
 #include "index/sentence_search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -20,6 +23,7 @@ namespace {
 
 // A distinct significant word of a sentence and how often it stands there.
 struct SharedWord {
+  // Kept for a trace only: the scanner's word lasts until its next.
   std::string text;
   std::uint32_t id;
   std::optional<std::size_t> position;
@@ -37,6 +41,11 @@ struct WordKeyHash {
     return std::hash<std::size_t>{}(key.second) * 31 + key.first;
   }
 };
+
+// More words than most sentences hold, and room for what a search keeps
+// of them.
+constexpr std::size_t kUsualWords = 32;
+constexpr std::size_t kUsualBookkeeping = 4096;
 
 // Entries that one thread indexes at least, so that threads are worth
 // their start.
@@ -208,10 +217,17 @@ void SentenceSearch::Clear() {
 std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
                                           std::string_view sentence, const AcceptReply& accept,
                                           MatchTrace* trace) const {
-  std::vector<SharedWord> shared;
+  // A usual sentence's words and cursors fit here, so that a reply does not
+  // go to the heap for each word; a longer one goes on to the heap.
+  std::array<std::byte, kUsualBookkeeping> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<SharedWord> shared(&arena);
   // Where each distinct word stands in `shared`: a sentence may hold a
   // million distinct numbers.
-  std::unordered_map<WordKey, std::size_t, WordKeyHash> index_of;
+  std::pmr::unordered_map<WordKey, std::size_t, WordKeyHash> index_of(&arena);
+  const std::size_t usual_words = std::min(MostWords(sentence), kUsualWords);
+  shared.reserve(usual_words);
+  index_of.reserve(usual_words);
   SentenceKindFinder finder(sentence);
   WordScanner scanner(sentence);
   std::string_view word;
@@ -227,7 +243,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     const auto [at, added] =
         index_of.try_emplace({id, position.value_or(kNoPosition)}, shared.size());
     if (added) {
-      shared.push_back({std::string(word), id, position, at_position, 1});
+      shared.push_back({trace ? std::string(word) : std::string(), id, position, at_position, 1});
     } else {
       ++shared[at->second].count;
     }
@@ -235,8 +251,9 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   const SentenceKind kind = finder.Kind();
 
   // The entries of each number's pair, of this kind; the cursors view them.
-  std::vector<std::vector<std::uint32_t>> numbered(shared.size());
-  std::vector<PostingCursor> cursors;
+  std::pmr::vector<std::pmr::vector<std::uint32_t>> numbered(shared.size(), &arena);
+  std::pmr::vector<PostingCursor> cursors(&arena);
+  cursors.reserve(shared.size());
   for (std::size_t i = 0; i < shared.size(); ++i) {
     for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
       const std::uint32_t entry = shared[i].at_position[j];

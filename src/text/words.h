@@ -30,6 +30,10 @@ inline constexpr std::array<unsigned char, 256> kLowercase = MakeLowercaseTable(
 
 }  // namespace words_internal
 
+// The most words `text` can hold: each takes a byte, and a separator
+// stands between two.
+constexpr std::size_t MostWords(std::string_view text) { return (text.size() + 1) / 2; }
+
 // The Windows-1251 lower-case letter of `c` when `c` is an upper-case
 // letter (Latin A-Z, Cyrillic А-Я and Ё, and the further Cyrillic capitals
 // of the code page), otherwise `c` itself. A fixed table: no locale plays a
