@@ -8,8 +8,9 @@
 namespace chatmind {
 namespace {
 
-std::vector<std::uint32_t> At(const PositionIndex& index, std::size_t position) {
-  const EntryNumbers entries = index.EntriesAt(position);
+std::vector<std::uint32_t> At(const PositionIndex& index, const std::vector<IndexEntry>& indexed,
+                              std::size_t position) {
+  const EntryNumbers entries = index.EntriesAt(indexed, position);
   std::vector<std::uint32_t> numbers;
   for (std::size_t i = 0; i < entries.size(); ++i) numbers.push_back(entries[i]);
   return numbers;
@@ -19,14 +20,11 @@ std::vector<std::uint32_t> At(const PositionIndex& index, std::size_t position) 
 // others by search; both give the entries in order, and nothing where none
 // is. An entry keeps 32 bits of position: one beyond lies at the last.
 TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
+  const std::vector<IndexEntry> indexed = {{"a.", 5},       {"b.", 1},          {"c.", 100},
+                                           {"d.", 5},       {"e.", UINT32_MAX}, {"f.", 100},
+                                           {"g.", SIZE_MAX}};
   PositionIndex index;
-  index.Build({{"a.", 5},
-               {"b.", 1},
-               {"c.", 100},
-               {"d.", 5},
-               {"e.", UINT32_MAX},
-               {"f.", 100},
-               {"g.", SIZE_MAX}});
+  index.Build(indexed);
   const struct {
     std::size_t position;
     std::vector<std::uint32_t> entries;
@@ -34,13 +32,14 @@ TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
       {1, {1}}, {5, {0, 3}}, {100, {2, 5}}, {UINT32_MAX, {4, 6}},
       {0, {}},  {6, {}},     {12, {}},      {UINT32_MAX - 1, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(At(index, c.position), c.entries) << c.position;
+  for (const auto& c : cases) EXPECT_EQ(At(index, indexed, c.position), c.entries) << c.position;
   index.Build({});
-  EXPECT_TRUE(At(index, 5).empty());
+  EXPECT_TRUE(At(index, {}, 5).empty());
 }
 
 // Entries in the order of their positions, as a load leaves them, are
-// found as runs; one out of order, or one far, and they are listed again.
+// found as runs among the entries, near or far; one out of order, and they
+// are listed again. A rebuild from entries in order drops the lists.
 TEST(PositionIndexTest, EntriesInOrderOfPosition) {
   const struct {
     const char* name;
@@ -51,12 +50,17 @@ TEST(PositionIndexTest, EntriesInOrderOfPosition) {
       {"first out of order", {{"a.", 3}, {"b.", 1}, {"c.", 1}}, {{}, {1, 2}, {}, {0}}},
       {"last out of order", {{"a.", 1}, {"b.", 3}, {"c.", 1}}, {{}, {0, 2}, {}, {1}}},
       {"one far", {{"a.", 0}, {"b.", 1}, {"c.", 1000}}, {{0}, {1}, {}, {}}},
+      {"one far out of order", {{"a.", 1000}, {"b.", 1}, {"c.", 1}}, {{}, {1, 2}, {}, {}}},
   };
+  PositionIndex reused;
   for (const auto& c : cases) {
     PositionIndex index;
     index.Build(c.entries);
+    reused.Build(c.entries);
     for (std::size_t position = 0; position < c.at.size(); ++position) {
-      EXPECT_EQ(At(index, position), c.at[position]) << c.name << " at " << position;
+      EXPECT_EQ(At(index, c.entries, position), c.at[position]) << c.name << " at " << position;
+      EXPECT_EQ(At(reused, c.entries, position), c.at[position])
+          << c.name << " reused at " << position;
     }
   }
 }

@@ -33,24 +33,24 @@ class EntryNumbers {
 
 // The index entries by the position they carry, for the position words of a
 // sentence: for each position, the numbers of the entries that carry it, in
-// order. Positions up to about twice the number of entries, which is where
-// a load puts them, are looked up directly; the few beyond by search. Entries
-// in the order of their positions, as a load leaves them, need no list of
-// numbers: those at one position are a run.
+// order. Entries in the order of their positions, as a load leaves them, are
+// found by binary search among the entries themselves and cost no memory:
+// those at one position are a run. Otherwise positions up to about twice
+// the number of entries are looked up directly, the few beyond by search.
 class PositionIndex {
  public:
   // Files every entry of `entries` anew. Throws std::bad_alloc, changing
   // nothing, when memory runs out.
   void Build(const std::vector<IndexEntry>& entries);
-
-  EntryNumbers EntriesAt(std::size_t position) const;
-
+  // `entries` must be those of the last Build.
+  EntryNumbers EntriesAt(const std::vector<IndexEntry>& entries, std::size_t position) const;
   void Clear();
 
  private:
-  // The entries at position p < starts_.size() - 1 are
-  // near_[starts_[p], starts_[p + 1]), or, with near_ empty, the numbers
-  // from starts_[p] to starts_[p + 1].
+  // True when the entries were in the order of their positions.
+  bool in_order_ = true;
+  // Otherwise the entries at position p < starts_.size() - 1 are
+  // near_[starts_[p], starts_[p + 1]).
   std::vector<std::uint32_t> starts_;
   std::vector<std::uint32_t> near_;
   // The entries at positions beyond, with their positions, ordered.

@@ -236,7 +236,8 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);
-    const EntryNumbers at_position = position ? positions_.EntriesAt(*position) : EntryNumbers();
+    const EntryNumbers at_position =
+        position ? positions_.EntriesAt(lists.SentenceIndex(), *position) : EntryNumbers();
     if (at_position.empty()) position.reset();
     // A word that is neither known nor the number of an entry is in no entry.
     if (id == Vocabulary::kNone && !position) continue;
