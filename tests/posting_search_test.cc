@@ -21,6 +21,24 @@ struct Word {
   int weight;
 };
 
+// The words' lists as a search reads them, and cursors on them.
+class Cursors {
+ public:
+  explicit Cursors(const std::vector<Word>& words) {
+    lists_.reserve(2 * words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const PostingList first = lists_.emplace_back(words[i].first).view();
+      const PostingList second = lists_.emplace_back(words[i].second).view();
+      cursors_.emplace_back(first, second, words[i].weight, i);
+    }
+  }
+  std::vector<PostingCursor>& get() { return cursors_; }
+
+ private:
+  std::vector<OwnedPostingList> lists_;
+  std::vector<PostingCursor> cursors_;
+};
+
 struct SearchCase {
   const char* name;
   std::vector<Word> words;
@@ -49,10 +67,8 @@ TEST(FindFirstSharedTwiceTest, Table) {
   // One for all the cases: what a search leaves in it must not count in the next.
   PostingScratch scratch;
   for (const SearchCase& c : cases) {
-    std::vector<PostingCursor> cursors;
-    for (std::size_t i = 0; i < c.words.size(); ++i) {
-      cursors.emplace_back(c.words[i].first, c.words[i].second, c.words[i].weight, i);
-    }
+    Cursors owned(c.words);
+    std::vector<PostingCursor>& cursors = owned.get();
     const std::uint32_t found = FindFirstSharedTwice(
         cursors, [&](std::uint32_t entry) { return !c.rejected.contains(entry); }, scratch);
     EXPECT_EQ(found, c.found) << c.name;
@@ -70,14 +86,24 @@ TEST(FindFirstSharedTwiceTest, Table) {
 // passed over costs a logarithmic step, not a pass over all the others.
 TEST(FindFirstSharedTwiceTest, ManyWordsAloneInTheirEntries) {
   constexpr std::uint32_t kWords = 1000000;
-  std::vector<Postings> lists(kWords);
-  for (std::uint32_t i = 0; i < kWords; ++i) lists[i] = {2 * i};
-  lists.push_back({2 * kWords - 2});
+  // Word i holds entry 2i alone, and one word more the last of them: one
+  // run each, laid out as PostingLists lays out its lists.
+  std::vector<std::uint16_t> lows;
+  std::vector<std::uint16_t> highs;
+  std::vector<std::uint32_t> bounds;
+  for (std::uint32_t i = 0; i <= kWords; ++i) {
+    const std::uint32_t entry = i < kWords ? 2 * i : 2 * kWords - 2;
+    lows.push_back(static_cast<std::uint16_t>(entry));
+    highs.push_back(static_cast<std::uint16_t>(entry >> 16));
+    bounds.push_back(i);
+  }
+  bounds.push_back(kWords + 1);
   PostingScratch scratch;
   for (const bool last_shared : {false, true}) {
     std::vector<PostingCursor> cursors;
     for (std::size_t i = 0; i < kWords + (last_shared ? 1 : 0); ++i) {
-      cursors.emplace_back(lists[i], Postings{}, 1, i);
+      cursors.emplace_back(PostingList(lows.data(), highs.data() + i, bounds.data() + i, 1),
+                           PostingList(), 1, i);
     }
     EXPECT_EQ(FindFirstSharedTwice(
                   cursors, [](std::uint32_t) { return true; }, scratch),
@@ -145,10 +171,8 @@ TEST(FindFirstSharedTwiceTest, AgreesWithAScanOfEveryEntry) {
       const Postings rejected_list = RandomList(random, shape.range, shape.rejected_chance);
       const std::set<std::uint32_t> rejected(rejected_list.begin(), rejected_list.end());
 
-      std::vector<PostingCursor> cursors;
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        cursors.emplace_back(words[i].first, words[i].second, words[i].weight, i);
-      }
+      Cursors owned(words);
+      std::vector<PostingCursor>& cursors = owned.get();
       const std::uint32_t found = FindFirstSharedTwice(
           cursors, [&](std::uint32_t entry) { return !rejected.contains(entry); }, scratch);
       ASSERT_EQ(found, FirstSharedTwiceByScan(words, shape.range, rejected))

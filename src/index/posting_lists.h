@@ -2,12 +2,13 @@
 #define CHATMIND_INDEX_POSTING_LISTS_H_
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "base/parallel_chunks.h"
+#include "index/posting_list.h"
 #include "text/sentence_kind.h"
 
 namespace chatmind {
@@ -15,11 +16,12 @@ namespace chatmind {
 // For each SentenceKind and word id, the numbers of the items (index
 // entries, rules) of that kind that hold the word, in the order added.
 //
-// All lists lie in one array, each list after the one before it, found
-// through an array of starts: a mind of a million pairs holds millions of
-// postings, and one vector per list would cost an allocation, a header and
-// spare room for each. Postings come in batches, whose lists are counted
-// first and then filled in place.
+// All lists lie in one array of PostingList lows, each list after the one
+// before it, and their run bounds in another, found through an array of
+// where each list's bounds begin: a mind of a million pairs holds millions
+// of postings, and one vector per list would cost an allocation, a header
+// and spare room for each. Postings come in batches, whose lists are
+// counted first and then filled in place.
 class PostingLists {
  public:
   // Appends a batch of postings in `parts` parts: `emit(part, add)` gives
@@ -31,56 +33,110 @@ class PostingLists {
   // would not fit 32-bit numbers.
   template <class Emit>
   void Append(std::size_t parts, std::size_t threads, Emit&& emit) {
-    // First pass: how many postings each part brings to each list.
-    std::vector<std::vector<std::uint32_t>> places(parts);
+    // First pass: how many postings each part brings to each list, and the
+    // runs the part spans.
+    std::vector<Part> counted(parts);
     RunChunks(parts, threads, [&](std::size_t part) {
-      std::vector<std::uint32_t>& count = places[part];
-      emit(part, [&count](SentenceKind kind, std::uint32_t word, std::uint32_t) {
-        const std::size_t list = ListOf(kind, word);
-        if (list >= count.size()) count.resize(std::max(list + 1, 2 * count.size()));
-        ++count[list];
+      Part& own = counted[part];
+      emit(part, [&own](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+        std::vector<std::uint32_t>& counts = own.counts[SentenceKindIndex(kind)];
+        if (word >= counts.size()) {
+          counts.resize(std::max<std::size_t>(word + 1, 2 * counts.size()));
+        }
+        ++counts[word];
+        if (own.postings++ == 0) own.first_high = item >> 16;
+        own.last_high = item >> 16;
       });
     });
-    Grown grown = Grow(places);
-    // Second pass: each part fills its own places.
+    Grown grown = Grow(counted);
+    // Second pass: each part fills its own places; a run is started by its
+    // first posting.
     RunChunks(parts, threads, [&](std::size_t part) {
-      std::vector<std::uint32_t>& next = places[part];
-      std::uint32_t* items = grown.items.data();
-      emit(part, [&next, items](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        items[next[ListOf(kind, word)]++] = item;
+      Part& own = counted[part];
+      std::uint16_t* lows = grown.lows.data();
+      std::uint16_t* highs = grown.highs.data();
+      std::uint32_t* bounds = grown.bounds.data();
+      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+        Fill& fill = own.fills[own.counts[SentenceKindIndex(kind)][word]];
+        const std::uint32_t high = item >> 16;
+        if (fill.high != high) {
+          highs[fill.run] = static_cast<std::uint16_t>(high);
+          bounds[fill.run++] = fill.next;
+          fill.high = high;
+        }
+        lows[fill.next++] = static_cast<std::uint16_t>(item);
       });
     });
-    starts_.swap(grown.starts);
-    items_.swap(grown.items);
+    Compact(grown);
+    first_runs_.swap(grown.first_runs);
+    highs_.swap(grown.highs);
+    bounds_.swap(grown.bounds);
+    lows_.swap(grown.lows);
   }
 
-  std::span<const std::uint32_t> Find(SentenceKind kind, std::uint32_t word) const {
+  PostingList Find(SentenceKind kind, std::uint32_t word) const {
     const std::size_t list = ListOf(kind, word);
-    if (list + 1 >= starts_.size()) return {};
-    return std::span<const std::uint32_t>(items_).subspan(starts_[list],
-                                                          starts_[list + 1] - starts_[list]);
+    if (list + 1 >= first_runs_.size()) return {};
+    const std::uint32_t first = first_runs_[list];
+    return {lows_.data(), highs_.data() + first, bounds_.data() + first,
+            first_runs_[list + 1] - first};
   }
 
   void Clear();
 
  private:
+  static constexpr std::uint32_t kNoHigh = UINT32_MAX;
+  // The bound of a run that no posting started.
+  static constexpr std::uint32_t kUnused = UINT32_MAX;
+
+  // Where a part writes the postings of one list: the index of the next,
+  // the run that a posting of other high bits than the last starts, and
+  // those bits (kNoHigh before the first).
+  struct Fill {
+    std::uint32_t next;
+    std::uint32_t run;
+    std::uint32_t high;
+  };
+  // What a part brings to the lists. `counts`, by kind and word: how many
+  // postings, and once they are laid out, for the lists with any, which of
+  // `fills` writes them. Four bytes for each word: a batch may bring
+  // millions of words, most of them in sentences of one kind.
+  struct Part {
+    std::array<std::vector<std::uint32_t>, kSentenceKinds> counts;
+    std::size_t postings = 0;
+    std::uint32_t first_high = 0;
+    std::uint32_t last_high = 0;
+    std::vector<Fill> fills;
+  };
   struct Grown {
-    std::vector<std::uint32_t> starts;
-    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> first_runs;
+    std::vector<std::uint16_t> highs;
+    std::vector<std::uint32_t> bounds;
+    std::vector<std::uint16_t> lows;
   };
 
   static std::size_t ListOf(SentenceKind kind, std::uint32_t word) {
     return static_cast<std::size_t>(word) * kSentenceKinds + SentenceKindIndex(kind);
   }
 
-  // Lays out the lists grown by a batch whose parts bring `counts[part][list]`
-  // postings to each list: the old items are copied to their new places,
-  // and each count turns into the place where that part writes next.
-  Grown Grow(std::vector<std::vector<std::uint32_t>>& counts) const;
+  // Lays out the lists grown by a batch whose parts bring what `parts`
+  // counted: the old postings and their runs are copied to their new
+  // places, and each part gets a Fill for each list it brings postings to.
+  // A part's postings of a list take at most as many runs as there are
+  // postings or runs that the part spans, and that many are set aside.
+  Grown Grow(std::vector<Part>& parts) const;
+  // Drops the runs set aside that no posting started, and joins each list's
+  // neighbouring runs of the same high bits, which parts and batches leave.
+  static void Compact(Grown& grown);
 
-  // List l is items_[starts_[l], starts_[l + 1]); empty while nothing is held.
-  std::vector<std::uint32_t> starts_;
-  std::vector<std::uint32_t> items_;
+  // List l's runs are those from first_runs_[l] to first_runs_[l + 1]: run r
+  // holds the lows at lows_[bounds_[r], bounds_[r + 1]), whose high bits are
+  // highs_[r]. The end of one list is the start of the next. Empty while
+  // nothing is held.
+  std::vector<std::uint32_t> first_runs_;
+  std::vector<std::uint16_t> highs_;
+  std::vector<std::uint32_t> bounds_;
+  std::vector<std::uint16_t> lows_;
 };
 
 }  // namespace chatmind

@@ -27,37 +27,19 @@ constexpr std::size_t kNoCursor = SIZE_MAX;
 // Window numbers take the fourteen bits above a weight's two.
 constexpr std::uint16_t kWindowNumbers = 1 << 14;
 
-// The first index at or after `at` whose element is not below `target`.
-std::size_t Gallop(std::span<const std::uint32_t> list, std::size_t at, std::uint32_t target) {
-  std::size_t step = 1;
-  std::size_t low = at;
-  std::size_t high = at;
-  while (high < list.size() && list[high] < target) {
-    low = high + 1;
-    high += step;
-    step *= 2;
-  }
-  high = std::min(high, list.size());
-  return static_cast<std::size_t>(std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(low),
-                                                   list.begin() + static_cast<std::ptrdiff_t>(high),
-                                                   target) -
-                                  list.begin());
-}
-
 std::size_t SizeOf(const PostingSlice& slice) { return slice.first.size() + slice.second.size(); }
 
 // Calls `visit` once for each distinct entry of the slice.
 template <typename Visit>
 void ForEachEntry(const PostingSlice& slice, Visit visit) {
-  for (const std::uint32_t entry : slice.first) visit(entry);
-  for (const std::uint32_t entry : slice.second) {
-    if (!std::binary_search(slice.first.begin(), slice.first.end(), entry)) visit(entry);
-  }
+  slice.first.ForEach(visit);
+  slice.second.ForEach([&](std::uint32_t entry) {
+    if (!slice.first.Holds(entry)) visit(entry);
+  });
 }
 
 bool Holds(const PostingSlice& slice, std::uint32_t entry) {
-  return std::binary_search(slice.first.begin(), slice.first.end(), entry) ||
-         std::binary_search(slice.second.begin(), slice.second.end(), entry);
+  return slice.first.Holds(entry) || slice.second.Holds(entry);
 }
 
 // The width of the first window: the span of the entries left over how
@@ -140,32 +122,26 @@ void PostingScratch::WeighWindow(std::span<const PostingCursor> cursors, std::ui
   std::sort(candidates.begin(), candidates.end());
 }
 
-void PostingCursor::FindHead() {
-  const std::uint32_t a = first_at_ < first_.size() ? first_[first_at_] : kEnd;
-  const std::uint32_t b = second_at_ < second_.size() ? second_[second_at_] : kEnd;
-  head_ = std::min(a, b);
-}
-
 std::uint32_t PostingCursor::Last() const {
   if (head_ == kEnd) return kEnd;
-  return std::max(first_at_ < first_.size() ? first_.back() : 0,
-                  second_at_ < second_.size() ? second_.back() : 0);
+  return std::max(first_at_.at < first_.End().at ? first_.Last() : 0,
+                  second_at_.at < second_.End().at ? second_.Last() : 0);
 }
 
 void PostingCursor::SkipTo(std::uint32_t target) {
-  first_at_ = Gallop(first_, first_at_, target);
-  second_at_ = Gallop(second_, second_at_, target);
+  first_at_ = first_.Seek(first_at_, target);
+  second_at_ = second_.Seek(second_at_, target);
   FindHead();
 }
 
 PostingSlice PostingCursor::Below(std::uint32_t bound) const {
-  return {first_.subspan(first_at_, Gallop(first_, first_at_, bound) - first_at_),
-          second_.subspan(second_at_, Gallop(second_, second_at_, bound) - second_at_)};
+  return {{first_, first_at_, first_.Seek(first_at_, bound)},
+          {second_, second_at_, second_.Seek(second_at_, bound)}};
 }
 
 void PostingCursor::SkipPast(const PostingSlice& slice) {
-  first_at_ += slice.first.size();
-  second_at_ += slice.second.size();
+  first_at_ = slice.first.to;
+  second_at_ = slice.second.to;
   FindHead();
 }
 

@@ -1,34 +1,40 @@
 #ifndef CHATMIND_INDEX_POSTING_SEARCH_H_
 #define CHATMIND_INDEX_POSTING_SEARCH_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
 
+#include "index/posting_list.h"
+
 namespace chatmind {
 
 // The entries of a cursor below some bound, from its head on: a part of
 // each of its two lists.
 struct PostingSlice {
-  std::span<const std::uint32_t> first;
-  std::span<const std::uint32_t> second;
+  PostingRange first;
+  PostingRange second;
 };
 
 // Walks a posting list forward: the entries that hold one word, in
-// increasing order. The list may be the union of two sorted lists (an
-// entry in both counts once), for a word that an entry can hold in two
-// ways.
+// increasing order. The list may be the union of two lists (an entry in
+// both counts once), for a word that an entry can hold in two ways.
 class PostingCursor {
  public:
-  static constexpr std::uint32_t kEnd = UINT32_MAX;
+  static constexpr std::uint32_t kEnd = PostingList::kEnd;
 
   // `weight` is what one occurrence of the word counts for; `tag` is the
   // caller's name for the word.
-  PostingCursor(std::span<const std::uint32_t> first, std::span<const std::uint32_t> second,
-                int weight, std::size_t tag)
-      : first_(first), second_(second), weight_(weight), tag_(tag) {
+  PostingCursor(PostingList first, PostingList second, int weight, std::size_t tag)
+      : first_(first),
+        second_(second),
+        first_at_(first.Begin()),
+        second_at_(second.Begin()),
+        weight_(weight),
+        tag_(tag) {
     FindHead();
   }
 
@@ -47,19 +53,21 @@ class PostingCursor {
 
   // How many entries are left from the head on, an entry in both lists
   // counted twice, and the last of them (kEnd when none is).
-  std::size_t Left() const { return first_.size() - first_at_ + second_.size() - second_at_; }
+  std::size_t Left() const {
+    return first_.End().at - first_at_.at + second_.End().at - second_at_.at;
+  }
   std::uint32_t Last() const;
 
   int weight() const { return weight_; }
   std::size_t tag() const { return tag_; }
 
  private:
-  void FindHead();
+  void FindHead() { head_ = std::min(first_.At(first_at_), second_.At(second_at_)); }
 
-  std::span<const std::uint32_t> first_;
-  std::span<const std::uint32_t> second_;
-  std::size_t first_at_ = 0;
-  std::size_t second_at_ = 0;
+  PostingList first_;
+  PostingList second_;
+  PostingPlace first_at_;
+  PostingPlace second_at_;
   // Kept rather than worked out: the search orders cursors by their heads.
   std::uint32_t head_ = kEnd;
   int weight_;

@@ -252,17 +252,19 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   const SentenceKind kind = finder.Kind();
 
   // The entries of each number's pair, of this kind; the cursors view them.
-  std::pmr::vector<std::pmr::vector<std::uint32_t>> numbered(shared.size(), &arena);
+  std::pmr::vector<OwnedPostingList> numbered(&arena);
+  numbered.reserve(shared.size());
   std::pmr::vector<PostingCursor> cursors(&arena);
   cursors.reserve(shared.size());
   for (std::size_t i = 0; i < shared.size(); ++i) {
+    OwnedPostingList& own = numbered.emplace_back(&arena);
     for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
       const std::uint32_t entry = shared[i].at_position[j];
-      if (kinds_[entry] == kind) numbered[i].push_back(entry);
+      if (kinds_[entry] == kind) own.push_back(entry);
     }
-    const std::span<const std::uint32_t> plain = postings_.Find(kind, shared[i].id);
-    if (plain.empty() && numbered[i].empty()) continue;
-    cursors.emplace_back(plain, numbered[i], std::min(shared[i].count, 2), i);
+    const PostingList plain = postings_.Find(kind, shared[i].id);
+    if (plain.empty() && own.view().empty()) continue;
+    cursors.emplace_back(plain, own.view(), std::min(shared[i].count, 2), i);
   }
 
   const auto replies_at = [&](std::uint32_t entry) -> std::string_view {

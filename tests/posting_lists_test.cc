@@ -1,0 +1,87 @@
+#include "index/posting_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "text/sentence_kind.h"
+
+namespace chatmind {
+namespace {
+
+constexpr std::uint32_t kWords = 52;
+
+struct Posting {
+  SentenceKind kind;
+  std::uint32_t word;
+  std::uint32_t item;
+};
+
+using Model = std::map<std::pair<SentenceKind, std::uint32_t>, std::vector<std::uint32_t>>;
+
+// Appends `batch` (items increasing) in `parts` parts of about equal size.
+void Append(PostingLists& lists, const std::vector<Posting>& batch, std::size_t parts,
+            std::size_t threads) {
+  lists.Append(parts, threads, [&](std::size_t part, auto&& add) {
+    for (std::size_t i = part * batch.size() / parts; i < (part + 1) * batch.size() / parts; ++i) {
+      add(batch[i].kind, batch[i].word, batch[i].item);
+    }
+  });
+}
+
+// Lists grown batch after batch, each batch in parts filled at once, hold
+// the postings in order: lists whose runs go on from one part or batch to
+// the next, lists that skip runs, rare and common words.
+TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
+  const SentenceKind kinds[] = {SentenceKind::kStatement, SentenceKind::kQuestion};
+  const struct {
+    const char* name;
+    std::uint32_t items;
+    std::uint32_t step;  // between items
+    std::vector<std::size_t> batch_parts;
+    std::size_t threads;
+  } cases[] = {
+      {"one part", 3000, 1, {1}, 1},
+      {"parts within one run", 3000, 1, {3, 2}, 2},
+      {"parts across runs", 20000, 37, {4}, 2},
+      {"batches across runs", 30000, 23, {1, 3, 2, 1}, 2},
+      {"runs left empty", 2000, 4099, {2, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    std::mt19937 random(7);
+    // Word 0 is in every item; word w > 0 is in about 1 item in w.
+    std::vector<std::vector<Posting>> batches(c.batch_parts.size());
+    Model model;
+    for (std::uint32_t i = 0; i < c.items; ++i) {
+      const std::uint32_t item = 5 + i * c.step;
+      const SentenceKind kind = kinds[random() % 2];
+      std::vector<Posting>& batch = batches[i * batches.size() / c.items];
+      for (std::uint32_t word = 0; word < 50; ++word) {
+        if (random() % (word + 1) != 0) continue;
+        batch.push_back({kind, word, item});
+        model[{kind, word}].push_back(item);
+      }
+    }
+    PostingLists lists;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+      Append(lists, batches[b], c.batch_parts[b], c.threads);
+    }
+    for (const SentenceKind kind : kinds) {
+      for (std::uint32_t word = 0; word < kWords; ++word) {
+        const PostingList found = lists.Find(kind, word);
+        const std::vector<std::uint32_t>& expected = model[{kind, word}];
+        EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
+            << c.name << ", word " << word;
+      }
+    }
+    lists.Clear();
+    EXPECT_TRUE(lists.Find(kinds[0], 0).empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace chatmind
