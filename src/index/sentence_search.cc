@@ -257,14 +257,19 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   std::pmr::vector<PostingCursor> cursors(&arena);
   cursors.reserve(shared.size());
   for (std::size_t i = 0; i < shared.size(); ++i) {
-    OwnedPostingList& own = numbered.emplace_back(&arena);
-    for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
-      const std::uint32_t entry = shared[i].at_position[j];
-      if (kinds_[entry] == kind) own.push_back(entry);
+    PostingList second;
+    if (!shared[i].at_position.empty()) {
+      // Reserved above: the views of the lists already made stay valid.
+      OwnedPostingList& own = numbered.emplace_back(&arena);
+      for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
+        const std::uint32_t entry = shared[i].at_position[j];
+        if (kinds_[entry] == kind) own.push_back(entry);
+      }
+      second = own.view();
     }
     const PostingList plain = postings_.Find(kind, shared[i].id);
-    if (plain.empty() && own.view().empty()) continue;
-    cursors.emplace_back(plain, own.view(), std::min(shared[i].count, 2), i);
+    if (plain.empty() && second.empty()) continue;
+    cursors.emplace_back(plain, second, std::min(shared[i].count, 2), i);
   }
 
   const auto replies_at = [&](std::uint32_t entry) -> std::string_view {
