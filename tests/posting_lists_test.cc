@@ -34,8 +34,9 @@ void Append(PostingLists& lists, const std::vector<Posting>& batch, std::size_t 
 }
 
 // Lists grown batch after batch, each batch in parts filled at once, hold
-// the postings in order: lists whose runs go on from one part or batch to
-// the next, lists that skip runs, rare and common words.
+// the postings in order and find each by seeking: lists whose runs go on
+// from one part or batch to the next, lists that skip runs, rare and
+// common words.
 TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
   const SentenceKind kinds[] = {SentenceKind::kStatement, SentenceKind::kQuestion};
   const struct {
@@ -76,6 +77,12 @@ TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
         const std::vector<std::uint32_t>& expected = model[{kind, word}];
         EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)
             << c.name << ", word " << word;
+        // Seeking needs each run's high bits once: runs that parts and
+        // batches left apart must have been joined.
+        for (const std::uint32_t item : expected) {
+          ASSERT_EQ(found.At(found.Seek(found.Begin(), item)), item)
+              << c.name << ", word " << word << ", item " << item;
+        }
       }
     }
     lists.Clear();
