@@ -104,6 +104,22 @@ TEST_F(ComposeReplyTest, HistoryCycleThroughStockPhrases) {
   for (const char* reply : expected) EXPECT_EQ(Reply("x"), reply);
 }
 
+// A conversation remembers how many stock phrases at the head of a list it
+// has given, so as not to walk them on every reply; that must not outlive
+// the lists or the history it was learned from.
+TEST_F(ComposeReplyTest, GivenStockPhrasesAreWalkedAgainWhenListsOrHistoryChange) {
+  Load({" <ESCAPE>", "A", " <ESCAPE>", "B", " <ESCAPE>", "C"});
+  EXPECT_EQ(Reply("x"), "A");
+  EXPECT_EQ(Reply("x"), "B");
+  knowledge_.Clear();
+  Load({" <ESCAPE>", "N", " <ESCAPE>", "A", " <ESCAPE>", "B", " <ESCAPE>", "C"});
+  EXPECT_EQ(Reply("x"), "N") << "a phrase now comes before the given ones";
+  EXPECT_EQ(Reply("x"), "C");
+  const ReplyHistory fresh;
+  history_ = fresh;
+  EXPECT_EQ(Reply("x"), "N") << "another history was assigned";
+}
+
 // One line that every strategy can answer: each gives way to the next once
 // its reply has been given.
 TEST_F(ComposeReplyTest, StrategiesAnswerInTheirOrder) {

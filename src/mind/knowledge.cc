@@ -1,5 +1,6 @@
 #include "mind/knowledge.h"
 
+#include <atomic>
 #include <new>
 
 #include "base/parallel_chunks.h"
@@ -10,9 +11,15 @@ namespace {
 
 constexpr std::size_t kPairsWorthAThread = 1 << 12;
 
+std::uint64_t NextListsVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-Knowledge::Knowledge(std::size_t threads) : threads_(ThreadCount(threads)) {}
+Knowledge::Knowledge(std::size_t threads)
+    : threads_(ThreadCount(threads)), lists_version_(NextListsVersion()) {}
 
 void Knowledge::SetThreads(std::size_t threads) { threads_ = ThreadCount(threads); }
 
@@ -48,6 +55,7 @@ void Knowledge::ReorderForSave() {
 }
 
 void Knowledge::Clear() {
+  lists_version_ = NextListsVersion();
   lists_.Clear();
   learned_.Clear();
   ClearIndexes();
@@ -121,6 +129,7 @@ void Knowledge::MoveLearnedIntoLists() {
 }
 
 void Knowledge::FollowLists() noexcept {
+  lists_version_ = NextListsVersion();
   try {
     const bool shrunk = lists_.PhraseKeys().size() < phrases_.size() ||
                         lists_.SentenceIndex().size() < sentences_.size() ||

@@ -79,6 +79,11 @@ class Knowledge {
   // The lists read from mind files; learned pairs are not among them.
   const MindLists& lists() const { return lists_; }
 
+  // Changes whenever the lists may have changed; no two knowledges of one
+  // process ever have the same. Lets a conversation remember what it found
+  // in the lists for as long as they stay as they were.
+  std::uint64_t lists_version() const { return lists_version_; }
+
   // The first phrase pair, in list order, whose key is `key` and whose
   // reply `accept` takes; or nothing.
   std::optional<PhrasePair> FirstPhrase(std::string_view key, const AcceptReply& accept) const;
@@ -154,6 +159,7 @@ class Knowledge {
   BraceRuleSearch brace_rules_;
   bool indexed_ = true;
   std::size_t threads_;
+  std::uint64_t lists_version_;
 };
 
 }  // namespace chatmind

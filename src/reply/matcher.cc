@@ -5,8 +5,8 @@
 
 namespace chatmind {
 
-Matcher::Matcher(const Knowledge& knowledge, const ReplyHistory& history)
-    : knowledge_(knowledge), fresh_([&history](std::string_view reply) {
+Matcher::Matcher(const Knowledge& knowledge, ReplyHistory& history)
+    : knowledge_(knowledge), history_(history), fresh_([&history](std::string_view reply) {
         return !reply.empty() && !history.Contains(reply);
       }) {}
 
@@ -44,11 +44,11 @@ std::string Matcher::BraceRule(std::string_view text, ReplyExplanation* explanat
 }
 
 std::string Matcher::EscapePhrase(std::string_view, ReplyExplanation*) const {
-  return FirstNotGiven(knowledge_.lists().EscapePhrases());
+  return FirstNotGiven(StockList::kEscape, knowledge_.lists().EscapePhrases());
 }
 
 std::string Matcher::InitialPhrase(std::string_view, ReplyExplanation*) const {
-  return FirstNotGiven(knowledge_.lists().InitialPhrases());
+  return FirstNotGiven(StockList::kInitial, knowledge_.lists().InitialPhrases());
 }
 
 std::string Matcher::FirstSentenceReply(std::string_view text, SentenceSearch search,
@@ -67,11 +67,14 @@ std::string Matcher::FirstSentenceReply(std::string_view text, SentenceSearch se
   return {};
 }
 
-std::string Matcher::FirstNotGiven(const TextList& phrases) const {
-  for (std::string_view phrase : phrases) {
-    if (fresh_(phrase)) return std::string(phrase);
-  }
-  return {};
+std::string Matcher::FirstNotGiven(StockList list, const TextList& phrases) const {
+  // A conversation gives the stock phrases one after the other, so the
+  // walk would otherwise pass every phrase given so far on every reply.
+  const std::uint64_t version = knowledge_.lists_version();
+  std::size_t at = history_.GivenHead(list, version);
+  while (at < phrases.size() && !fresh_(phrases[at])) ++at;
+  history_.RememberGivenHead(list, version, at);
+  return at < phrases.size() ? std::string(phrases[at]) : std::string();
 }
 
 }  // namespace chatmind

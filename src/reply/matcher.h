@@ -13,11 +13,12 @@ namespace chatmind {
 // The six strategies of the reply pipeline, over one knowledge store and
 // one conversation's history. Each returns a reply for the normalized
 // `text`, or an empty string when it has none; none returns a reply that
-// is in the history, and none changes anything. When one answers and
+// is in the history, and none changes anything but the history's memo of
+// the stock phrases given (ReplyHistory::GivenHead). When one answers and
 // `explanation` is not null, it records there what it matched.
 class Matcher {
  public:
-  Matcher(const Knowledge& knowledge, const ReplyHistory& history);
+  Matcher(const Knowledge& knowledge, ReplyHistory& history);
 
   // The reply of the first phrase pair whose key equals `text` byte for
   // byte.
@@ -41,9 +42,10 @@ class Matcher {
   // matched goes to `trace` while explaining.
   std::string FirstSentenceReply(std::string_view text, SentenceSearch search,
                                  ReplyExplanation* explanation, MatchTrace& trace) const;
-  std::string FirstNotGiven(const TextList& phrases) const;
+  std::string FirstNotGiven(StockList list, const TextList& phrases) const;
 
   const Knowledge& knowledge_;
+  ReplyHistory& history_;
   // Takes a reply that is not empty and not in the conversation's history.
   const AcceptReply fresh_;
 };

@@ -13,6 +13,7 @@ ReplyHistory& ReplyHistory::operator=(const ReplyHistory& other) {
   ReplyHistory copy(other);
   std::swap(members_, copy.members_);
   std::swap(order_, copy.order_);
+  std::swap(given_heads_, copy.given_heads_);
   return *this;
 }
 
@@ -28,6 +29,7 @@ void ReplyHistory::Add(std::string_view reply) {
 void ReplyHistory::Clear() {
   members_.clear();
   order_.clear();
+  given_heads_ = {};
 }
 
 std::vector<std::string_view> ReplyHistory::Replies() const {
@@ -35,6 +37,15 @@ std::vector<std::string_view> ReplyHistory::Replies() const {
   replies.reserve(order_.size());
   for (const std::string* reply : order_) replies.emplace_back(*reply);
   return replies;
+}
+
+std::size_t ReplyHistory::GivenHead(StockList list, std::uint64_t version) const {
+  const Head& head = given_heads_[static_cast<std::size_t>(list)];
+  return head.version == version ? head.count : 0;
+}
+
+void ReplyHistory::RememberGivenHead(StockList list, std::uint64_t version, std::size_t count) {
+  given_heads_[static_cast<std::size_t>(list)] = Head{version, count};
 }
 
 }  // namespace chatmind

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "text/byte_hash.h"
+
 namespace chatmind {
 
 // Hashes a text however it is held, so that a set of strings can be asked
@@ -14,7 +16,7 @@ namespace chatmind {
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
+    return static_cast<std::size_t>(HashBytes(text));
   }
 };
 
