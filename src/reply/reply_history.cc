@@ -1,42 +1,71 @@
 #include "reply/reply_history.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
-namespace chatmind {
+#include "text/byte_hash.h"
 
-ReplyHistory::ReplyHistory(const ReplyHistory& other) {
-  for (std::string_view reply : other.Replies()) Add(reply);
+namespace chatmind {
+namespace {
+
+// A slot's low half holds its reply's number plus one, its high half the
+// high half of the reply's hash.
+constexpr std::uint64_t kNumberBits = 0xFFFFFFFFu;
+constexpr std::size_t kMostReplies = kNumberBits - 1;
+constexpr std::size_t kFewestSlots = 8;
+
+std::uint64_t SlotFor(std::uint64_t hash, std::size_t number) {
+  return (hash & ~kNumberBits) | (number + 1);
 }
+
+}  // namespace
 
 ReplyHistory& ReplyHistory::operator=(const ReplyHistory& other) {
   ReplyHistory copy(other);
-  std::swap(members_, copy.members_);
-  std::swap(order_, copy.order_);
-  std::swap(given_heads_, copy.given_heads_);
+  *this = std::move(copy);
   return *this;
 }
 
+bool ReplyHistory::Contains(std::string_view reply) const {
+  return !slots_.empty() && slots_[SlotOf(reply, HashBytes(reply))] != 0;
+}
+
 void ReplyHistory::Add(std::string_view reply) {
-  // Room first, so that a reply is never a member without its place.
-  if (order_.size() == order_.capacity())
-    order_.reserve(std::max<std::size_t>(4, 2 * order_.size()));
-  const auto [member, added] = members_.emplace(reply);
-  if (!added) std::erase(order_, &*member);
-  order_.push_back(&*member);
+  const std::uint64_t hash = HashBytes(reply);
+  if (!slots_.empty()) {
+    if (const std::uint64_t slot = slots_[SlotOf(reply, hash)]; slot != 0) {
+      // Given again: it moves to the end, and those after it move up.
+      const auto given = replies_.begin() + static_cast<std::ptrdiff_t>((slot & kNumberBits) - 1);
+      std::rotate(given, given + 1, replies_.end());
+      std::fill(slots_.begin(), slots_.end(), 0);
+      FillSlots(slots_);
+      return;
+    }
+  }
+  if (replies_.size() == kMostReplies) throw std::bad_alloc();
+  // Everything that can throw comes first, so that a failure changes
+  // nothing.
+  std::string copy(reply);
+  if (replies_.size() == replies_.capacity())
+    replies_.reserve(std::max<std::size_t>(4, 2 * replies_.size()));
+  if (2 * (replies_.size() + 1) > slots_.size()) {
+    std::vector<std::uint64_t> grown(std::max(kFewestSlots, 2 * slots_.size()));
+    FillSlots(grown);
+    slots_.swap(grown);
+  }
+  slots_[SlotOf(reply, hash)] = SlotFor(hash, replies_.size());
+  replies_.push_back(std::move(copy));
 }
 
 void ReplyHistory::Clear() {
-  members_.clear();
-  order_.clear();
+  replies_.clear();
+  std::fill(slots_.begin(), slots_.end(), 0);
   given_heads_ = {};
 }
 
 std::vector<std::string_view> ReplyHistory::Replies() const {
-  std::vector<std::string_view> replies;
-  replies.reserve(order_.size());
-  for (const std::string* reply : order_) replies.emplace_back(*reply);
-  return replies;
+  return {replies_.begin(), replies_.end()};
 }
 
 std::size_t ReplyHistory::GivenHead(StockList list, std::uint64_t version) const {
@@ -46,6 +75,28 @@ std::size_t ReplyHistory::GivenHead(StockList list, std::uint64_t version) const
 
 void ReplyHistory::RememberGivenHead(StockList list, std::uint64_t version, std::size_t count) {
   given_heads_[static_cast<std::size_t>(list)] = Head{version, count};
+}
+
+std::size_t ReplyHistory::SlotOf(std::string_view reply, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
+    if (slot == 0) return at;
+    if ((slot & ~kNumberBits) == (hash & ~kNumberBits) &&
+        replies_[(slot & kNumberBits) - 1] == reply) {
+      return at;
+    }
+  }
+}
+
+void ReplyHistory::FillSlots(std::vector<std::uint64_t>& slots) const {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t number = 0; number < replies_.size(); ++number) {
+    const std::uint64_t hash = HashBytes(replies_[number]);
+    std::size_t at = hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = SlotFor(hash, number);
+  }
 }
 
 }  // namespace chatmind

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text_set.h"
-
 namespace chatmind {
 
 // The lists of stock phrases that are given in list order.
@@ -23,13 +21,13 @@ enum class StockList : std::uint8_t { kEscape, kInitial };
 class ReplyHistory {
  public:
   ReplyHistory() = default;
-  ReplyHistory(const ReplyHistory& other);
+  ReplyHistory(const ReplyHistory&) = default;
   ReplyHistory& operator=(const ReplyHistory& other);
   ReplyHistory(ReplyHistory&&) noexcept = default;
   ReplyHistory& operator=(ReplyHistory&&) noexcept = default;
 
   // True when `reply` was given since the last Clear.
-  bool Contains(std::string_view reply) const { return members_.contains(reply); }
+  bool Contains(std::string_view reply) const;
 
   // Records `reply`, which must not be empty, as the latest. When memory
   // runs out (std::bad_alloc) nothing changes.
@@ -40,10 +38,10 @@ class ReplyHistory {
 
   // The latest reply; empty before the first.
   std::string_view LastReply() const {
-    return order_.empty() ? std::string_view() : std::string_view(*order_.back());
+    return replies_.empty() ? std::string_view() : std::string_view(replies_.back());
   }
 
-  std::size_t size() const { return order_.size(); }
+  std::size_t size() const { return replies_.size(); }
 
   // The replies in the order given.
   std::vector<std::string_view> Replies() const;
@@ -64,9 +62,20 @@ class ReplyHistory {
     std::size_t count = 0;
   };
 
-  // A node of the set never moves, so `order_` can point into it.
-  TextSet members_;
-  std::vector<const std::string*> order_;
+  // The slot of `reply`, which hashes to `hash`: the one that holds it, or
+  // the empty one where it would go.
+  std::size_t SlotOf(std::string_view reply, std::uint64_t hash) const;
+  // Puts every reply in `slots`, empty slots in a number that is a power
+  // of two.
+  void FillSlots(std::vector<std::uint64_t>& slots) const;
+
+  std::vector<std::string> replies_;
+  // Open addressing over `replies_`, at most half full: a slot holds the
+  // high half of its reply's hash and, below it, the reply's number plus
+  // one (0: empty). A lookup that finds nothing, the common case, then
+  // reads one slot or a few neighbours, where a node-based set would
+  // chase pointers to nodes spread over the heap.
+  std::vector<std::uint64_t> slots_;
   // By StockList. Version 0 is no version of any lists.
   std::array<Head, 2> given_heads_{};
 };
