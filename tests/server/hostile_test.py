@@ -195,6 +195,47 @@ class HostileTest(ServerTest):
                 elif answer:
                     self.assertErrorResponse(parse_response(answer), (408, "request_timeout"))
 
+    def test_clients_slow_to_read_their_answers(self):
+        """Answers that outgrow the sockets' buffers go out as the client
+        reads them, whole and in order; a client that reads nothing is let
+        go at the request timeout."""
+        get = b"GET /chat.js HTTP/1.1\r\nHost: test\r\n\r\n"
+        last = get.replace(b"\r\n\r\n", b"\r\nConnection: close\r\n\r\n")
+        status, _, whole = self.exchange(last)
+        self.assertEqual(status, 200)
+        # More than the sockets' buffers on both sides take.
+        count = 2000
+        for name, reads_after, receive_buffer, all_answered in [
+                ("reads late", 0.5, None, True), ("never reads", 3, 65536, False)]:
+            with self.subTest(case=name):
+                connection = socket.socket()
+                self.addCleanup(connection.close)
+                if receive_buffer:
+                    connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+                connection.settimeout(PATIENCE)
+                connection.connect((self.server.host, self.server.port))
+                connection.sendall(get * (count - 1) + last)
+                time.sleep(reads_after)
+                data = bytearray()
+                try:
+                    while chunk := connection.recv(1 << 20):
+                        data += chunk
+                except ConnectionResetError:
+                    pass
+                answers, at = 0, 0
+                while (end := data.find(b"\r\n\r\n", at)) >= 0:
+                    status, headers, _ = parse_response(bytes(data[at:end + 4]))
+                    body = data[end + 4:end + 4 + int(headers["content-length"])]
+                    if len(body) < int(headers["content-length"]):
+                        break
+                    self.assertEqual((status, body), (200, whole), f"answer {answers + 1}")
+                    answers += 1
+                    at = end + 4 + len(body)
+                if all_answered:
+                    self.assertEqual((answers, len(data) - at), (count, 0))
+                else:
+                    self.assertLess(answers, count, "the server waits for a reader no more")
+
     def test_invalid_utf8_inside_the_json(self):
         for text in [b"\xff", b"\xd0", b"\xed\xa0\x80", b"\xc0\xaf", b"\xf4\x90\x80\x80",
                      b"\xd0\x9f\x80\xd1\x80"]:

@@ -158,8 +158,18 @@ class Session : public std::enable_shared_from_this<Session> {
     keep_alive_ = keep_alive_ && !shared_.stopping;
     out_.clear();
     AppendResponseText(response, keep_alive_, out_);
+    // Most answers fit in the socket's buffer: sent at once, they need no
+    // timer and no operation in flight. What does not fit goes out
+    // asynchronously, within the timeout.
+    std::size_t sent = 0;
+    if (stream_.socket().non_blocking()) {
+      beast::error_code error;
+      sent = stream_.socket().write_some(asio::buffer(out_), error);
+      if (error && error != asio::error::would_block) return OnWrite(error, 0);
+      if (sent == out_.size()) return OnWrite(error, sent);
+    }
     stream_.expires_after(shared_.limits.request_timeout);
-    asio::async_write(stream_, asio::buffer(out_),
+    asio::async_write(stream_, asio::buffer(out_) + sent,
                       beast::bind_front_handler(&Session::OnWrite, shared_from_this()));
   }
 
@@ -309,6 +319,8 @@ class HttpServer::Impl {
       }
       beast::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);
+      // Lets a session try to send an answer at once (Session::Write).
+      socket.non_blocking(true, ignored);
       std::make_shared<Session>(std::move(socket), shared_)->Start();
       Accept();
     });
