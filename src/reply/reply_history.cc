@@ -19,6 +19,10 @@ std::uint64_t SlotFor(std::uint64_t hash, std::size_t number) {
   return (hash & ~kNumberBits) | (number + 1);
 }
 
+std::size_t NumberIn(std::uint64_t slot) {
+  return static_cast<std::size_t>(slot & kNumberBits) - 1;
+}
+
 }  // namespace
 
 ReplyHistory& ReplyHistory::operator=(const ReplyHistory& other) {
@@ -36,7 +40,7 @@ void ReplyHistory::Add(std::string_view reply) {
   if (!slots_.empty()) {
     if (const std::uint64_t slot = slots_[SlotOf(reply, hash)]; slot != 0) {
       // Given again: it moves to the end, and those after it move up.
-      const auto given = replies_.begin() + static_cast<std::ptrdiff_t>((slot & kNumberBits) - 1);
+      const auto given = replies_.begin() + static_cast<std::ptrdiff_t>(NumberIn(slot));
       std::rotate(given, given + 1, replies_.end());
       std::fill(slots_.begin(), slots_.end(), 0);
       FillSlots(slots_);
@@ -79,11 +83,10 @@ void ReplyHistory::RememberGivenHead(StockList list, std::uint64_t version, std:
 
 std::size_t ReplyHistory::SlotOf(std::string_view reply, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
     const std::uint64_t slot = slots_[at];
     if (slot == 0) return at;
-    if ((slot & ~kNumberBits) == (hash & ~kNumberBits) &&
-        replies_[(slot & kNumberBits) - 1] == reply) {
+    if ((slot & ~kNumberBits) == (hash & ~kNumberBits) && replies_[NumberIn(slot)] == reply) {
       return at;
     }
   }
@@ -93,7 +96,7 @@ void ReplyHistory::FillSlots(std::vector<std::uint64_t>& slots) const {
   const std::size_t mask = slots.size() - 1;
   for (std::size_t number = 0; number < replies_.size(); ++number) {
     const std::uint64_t hash = HashBytes(replies_[number]);
-    std::size_t at = hash & mask;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
     while (slots[at] != 0) at = (at + 1) & mask;
     slots[at] = SlotFor(hash, number);
   }
