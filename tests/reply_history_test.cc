@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,9 @@ void ExpectHolds(const ReplyHistory& history, const Texts& model, const Texts& o
   EXPECT_EQ(history.size(), model.size());
   EXPECT_EQ(history.LastReply(), model.empty() ? std::string() : model.back());
   for (const std::string& text : model) EXPECT_TRUE(history.Contains(text)) << text;
+  const std::set<std::string> given(model.begin(), model.end());
   for (const std::string& text : others) {
-    EXPECT_EQ(history.Contains(text), std::count(model.begin(), model.end(), text) == 1) << text;
+    EXPECT_EQ(history.Contains(text), given.contains(text)) << text;
   }
 }
 
@@ -73,16 +74,21 @@ TEST(ReplyHistoryTest, AgreesWithAListThroughGrowthMovesAndCopies) {
   ReplyHistory history;
   Texts model;
   for (int step = 0; step < 20000; ++step) {
-    const std::size_t pick = random() % 1000;
+    const std::size_t pick = random() % 4000;
     if (pick == 0) {
       history.Clear();
       model.clear();
     } else {
       // Mostly new replies, so that the history grows long between clears.
-      const std::string& text = pool[pick < 900 ? random() % pool.size() : random() % 8];
+      const std::string& text = pool[pick < 3600 ? random() % pool.size() : random() % 8];
       history.Add(text);
       std::erase(model, text);
       model.push_back(text);
+    }
+    // The table grows as the history passes powers of two, by one.
+    const std::size_t size = model.size();
+    if (size > 1 && ((size - 1) & (size - 2)) == 0) {
+      ExpectHolds(history, model, pool, "size " + std::to_string(size));
     }
     if (step % 2500 == 0) {
       ExpectHolds(history, model, pool, "step " + std::to_string(step));

@@ -10,17 +10,32 @@ namespace chatmind {
 namespace {
 
 // A slot's low half holds its reply's number plus one, its high half the
-// high half of the reply's hash.
+// high half of the reply's hash, the tag, which also says where the slot
+// belongs: a larger table is filled from the slots alone, without reading
+// a reply.
 constexpr std::uint64_t kNumberBits = 0xFFFFFFFFu;
 constexpr std::size_t kMostReplies = kNumberBits - 1;
 constexpr std::size_t kFewestSlots = 8;
 
-std::uint64_t SlotFor(std::uint64_t hash, std::size_t number) {
-  return (hash & ~kNumberBits) | (number + 1);
+// The slot of reply `number` with the tag of `tagged`, a hash or a slot.
+std::uint64_t SlotFor(std::uint64_t tagged, std::size_t number) {
+  return (tagged & ~kNumberBits) | (number + 1);
 }
 
 std::size_t NumberIn(std::uint64_t slot) {
   return static_cast<std::size_t>(slot & kNumberBits) - 1;
+}
+
+std::size_t HomeOf(std::uint64_t hash_or_slot, std::size_t mask) {
+  return static_cast<std::size_t>(hash_or_slot >> 32) & mask;
+}
+
+// Puts `slot` in the first free place of `slots` from its home on.
+void Place(std::uint64_t slot, std::vector<std::uint64_t>& slots) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = HomeOf(slot, mask);
+  while (slots[at] != 0) at = (at + 1) & mask;
+  slots[at] = slot;
 }
 
 }  // namespace
@@ -40,10 +55,18 @@ void ReplyHistory::Add(std::string_view reply) {
   if (!slots_.empty()) {
     if (const std::uint64_t slot = slots_[SlotOf(reply, hash)]; slot != 0) {
       // Given again: it moves to the end, and those after it move up.
-      const auto given = replies_.begin() + static_cast<std::ptrdiff_t>(NumberIn(slot));
-      std::rotate(given, given + 1, replies_.end());
-      std::fill(slots_.begin(), slots_.end(), 0);
-      FillSlots(slots_);
+      const std::size_t moved = NumberIn(slot);
+      std::rotate(replies_.begin() + static_cast<std::ptrdiff_t>(moved),
+                  replies_.begin() + static_cast<std::ptrdiff_t>(moved) + 1, replies_.end());
+      for (std::uint64_t& renumbered : slots_) {
+        if (renumbered == 0) continue;
+        const std::size_t number = NumberIn(renumbered);
+        if (number == moved) {
+          renumbered = SlotFor(renumbered, replies_.size() - 1);
+        } else if (number > moved) {
+          renumbered = SlotFor(renumbered, number - 1);
+        }
+      }
       return;
     }
   }
@@ -55,7 +78,9 @@ void ReplyHistory::Add(std::string_view reply) {
     replies_.reserve(std::max<std::size_t>(4, 2 * replies_.size()));
   if (2 * (replies_.size() + 1) > slots_.size()) {
     std::vector<std::uint64_t> grown(std::max(kFewestSlots, 2 * slots_.size()));
-    FillSlots(grown);
+    for (const std::uint64_t slot : slots_) {
+      if (slot != 0) Place(slot, grown);
+    }
     slots_.swap(grown);
   }
   slots_[SlotOf(reply, hash)] = SlotFor(hash, replies_.size());
@@ -83,22 +108,12 @@ void ReplyHistory::RememberGivenHead(StockList list, std::uint64_t version, std:
 
 std::size_t ReplyHistory::SlotOf(std::string_view reply, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = HomeOf(hash, mask);; at = (at + 1) & mask) {
     const std::uint64_t slot = slots_[at];
     if (slot == 0) return at;
     if ((slot & ~kNumberBits) == (hash & ~kNumberBits) && replies_[NumberIn(slot)] == reply) {
       return at;
     }
-  }
-}
-
-void ReplyHistory::FillSlots(std::vector<std::uint64_t>& slots) const {
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t number = 0; number < replies_.size(); ++number) {
-    const std::uint64_t hash = HashBytes(replies_[number]);
-    std::size_t at = static_cast<std::size_t>(hash) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = SlotFor(hash, number);
   }
 }
 

@@ -65,9 +65,6 @@ class ReplyHistory {
   // The slot of `reply`, which hashes to `hash`: the one that holds it, or
   // the empty one where it would go.
   std::size_t SlotOf(std::string_view reply, std::uint64_t hash) const;
-  // Puts every reply in `slots`, empty slots in a number that is a power
-  // of two.
-  void FillSlots(std::vector<std::uint64_t>& slots) const;
 
   std::vector<std::string> replies_;
   // Open addressing over `replies_`, at most half full: a slot holds the
