@@ -77,7 +77,9 @@ class LearnedPairs {
                                    const PairNote& note, HeldElsewhere&& held_elsewhere) {
     Shard& shard = ShardOf(key);
     const std::lock_guard lock(shard.mutex);
-    if (held_elsewhere() || shard.lookup.Contains(shard.keys, shard.replies, key, reply)) {
+    // A pair taught again is most often one learned before: the shard is
+    // asked first.
+    if (shard.lookup.Contains(shard.keys, shard.replies, key, reply) || held_elsewhere()) {
       return std::nullopt;
     }
     return AppendLocked(shard, key, reply, note);
