@@ -236,6 +236,39 @@ class HostileTest(ServerTest):
                 else:
                     self.assertLess(answers, count, "the server waits for a reader no more")
 
+    def test_requests_that_arrive_in_pieces(self):
+        """A request is answered once all of it has come, wherever the
+        network splits it, and what follows it on the connection is read
+        as the next request."""
+        body = '{"text": "Привет!"}'.encode()
+        whole = self.post(body)
+        header_end = whole.index(b"\r\n\r\n") + 4
+        chunked = (f"POST {self.messages} HTTP/1.1\r\nHost: test\r\n"
+                   f"Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                   f"Connection: close\r\n\r\n").encode()
+        chunked_body = b"%x\r\n%s\r\n0\r\n\r\n" % (len(body), body)
+        keep_alive = whole.replace(b"Connection: close\r\n", b"")
+        for name, pieces in [
+                ("in the request line", [whole[:7], whole[7:]]),
+                ("in the header", [whole[:header_end - 20], whole[header_end - 20:]]),
+                ("between header and body", [whole[:header_end], whole[header_end:]]),
+                ("in the body", [whole[:header_end + 5], whole[header_end + 5:]]),
+                ("byte by byte", [whole[i:i + 1] for i in range(len(whole))]),
+                ("chunks one by one", [chunked, chunked_body[:4], chunked_body[4:-5],
+                                       chunked_body[-5:]]),
+                ("a second request behind the first, split",
+                 [keep_alive + whole[:header_end + 3], whole[header_end + 3:]])]:
+            with self.subTest(split=name):
+                connection = self.connect()
+                for piece in pieces:
+                    self.assertTrue(connection.send(piece))
+                    time.sleep(0.002 if len(pieces) > 10 else 0.05)
+                answer = connection.read_to_close()
+                self.assertIsNotNone(answer, "the server closes the connection")
+                expected = 2 if name.startswith("a second") else 1
+                self.assertEqual(answer.count(b"HTTP/1.1 200 "), expected, answer[:300])
+                self.assertIn('"reply":'.encode(), answer)
+
     def test_invalid_utf8_inside_the_json(self):
         for text in [b"\xff", b"\xd0", b"\xed\xa0\x80", b"\xc0\xaf", b"\xf4\x90\x80\x80",
                      b"\xd0\x9f\x80\xd1\x80"]:

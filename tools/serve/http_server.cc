@@ -83,13 +83,31 @@ class Session : public std::enable_shared_from_this<Session> {
     ReadHeader();
   }
 
+  // A request nearly always arrives whole with its first bytes: it is then
+  // parsed from the buffer at once, and only a part still to come is read
+  // asynchronously, which would otherwise post its completion and arm the
+  // timer for every request.
   void ReadHeader() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.max_header));
     parser_->body_limit(shared_.limits.max_body);
     stream_.expires_after(shared_.limits.request_timeout);
+    beast::error_code error;
+    if (ParseBuffered(error)) return OnHeader(error, 0);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+  }
+
+  // Feeds the parser what the buffer holds: the header alone, or the whole
+  // request once the parser is eager. False when more must be read first.
+  bool ParseBuffered(beast::error_code& error) {
+    error = {};
+    if (!parser_->is_done()) buffer_.consume(parser_->put(buffer_.data(), error));
+    if (error == http::error::need_more) {
+      error = {};
+      return false;
+    }
+    return error || (parser_->eager() ? parser_->is_done() : parser_->is_header_done());
   }
 
   void OnHeader(beast::error_code error, std::size_t) {
@@ -110,6 +128,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadBody() {
+    parser_->eager(true);
+    beast::error_code error;
+    if (ParseBuffered(error)) return OnRequest(error, 0);
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRequest, shared_from_this()));
   }
@@ -179,6 +200,12 @@ class Session : public std::enable_shared_from_this<Session> {
     if (out_.capacity() > kKeptOutput) std::string().swap(out_);
     if (error || !keep_alive_) return Close();
     parser_.reset();
+    // Requests sent ahead are answered from the buffer without reading;
+    // posting the next one keeps a long pipeline from deepening the stack.
+    if (buffer_.size() > 0) {
+      return asio::post(stream_.get_executor(),
+                        beast::bind_front_handler(&Session::AwaitRequest, shared_from_this()));
+    }
     AwaitRequest();
   }
 
