@@ -28,7 +28,7 @@ struct ServeOptions {
   bool help = false;
   std::string mind;  // empty: the bundled mind, never written
   ListenAddress listen;
-  std::size_t threads = 0;              // 0: one for each processor
+  std::size_t threads = 0;              // 0: three for each processor
   std::optional<std::string> fallback;  // UTF-8; else the settings file's
   std::optional<std::string> admin_token;
   std::string admin_token_file;

@@ -189,11 +189,14 @@ int Serve(const ServeOptions& options, Setup setup) {
   std::cerr << "chatmind: open that address in a browser to chat; Ctrl-C stops the server\n";
 
   tool::JournalReport journal(mind, "it can be written");
-  // A replica's requests wait for Redis: more threads keep the processors
-  // busy meanwhile.
+  // A thread serves only its own connections, so one that the kernel
+  // preempts holds them all up: a few threads a processor keep the
+  // processors busy and let each thread find several requests ready when it
+  // runs (fewer context switches a request). A replica's requests also wait
+  // for Redis, which takes more threads still.
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t threads =
-      options.threads > 0 ? options.threads : (replica ? 8 * processors : processors);
+      options.threads > 0 ? options.threads : (replica ? 8 : 3) * processors;
   server.Run(threads, [&] {
     conversations.Expire(Clock::now());
     if (journal.Check()) metrics.CountJournalError();
