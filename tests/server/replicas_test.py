@@ -390,6 +390,29 @@ class ExpiryTest(ReplicaTest):
             self.stop(replica)
 
 
+    def test_a_look_for_idle_conversations_that_fails_is_told_once(self):
+        """A key in the replicas' place that is not theirs makes each look
+        fail: the replica says so once, goes on serving, and says when it
+        works again."""
+        redis = self.start_redis()
+        self.write_original(["Привет!", "Здравствуй!"])
+        replica = self.start_replica("a")
+        client = self.client(replica)
+        key = self.prefix + "conversations"
+        redis.command("DEL", key)
+        redis.command("SET", key, "not a set")
+        failing = "cannot close idle conversations in Redis: Redis: WRONGTYPE"
+        self.assertIn(failing, replica.stderr_with(failing))
+        self.assertJson(client.request("GET", "/healthz"), 200)
+        time.sleep(2.5)
+        self.assertEqual(replica.stderr().count("cannot close idle conversations"), 1)
+        redis.command("DEL", key)
+        again = "closing idle conversations in Redis again"
+        self.assertIn(again, replica.stderr_with(again))
+        self.assertReply(client.say(client.create(), "Привет!"))
+        self.stop(replica)
+
+
 class TurnsTest(ReplicaTest):
     """Two requests for one conversation sent at once to two replicas are
     answered one after the other: each from the state the other left."""

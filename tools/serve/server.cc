@@ -197,11 +197,21 @@ int Serve(const ServeOptions& options, Setup setup) {
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t threads =
       options.threads > 0 ? options.threads : (replica ? 8 : 3) * processors;
+  // Whether a replica's last look for idle conversations worked: a failure
+  // is told once, not every second.
+  bool expiring = true;
   server.Run(threads, [&] {
     conversations.Expire(Clock::now());
     if (journal.Check()) metrics.CountJournalError();
     if (replica) {
-      shared->Expire();
+      if (const Status expired = shared->Expire(); expired.ok() != expiring) {
+        expiring = expired.ok();
+        std::cerr << "chatmind: "
+                  << (expiring ? "closing idle conversations in Redis again"
+                               : "cannot close idle conversations in Redis: " + expired.message() +
+                                     "; trying again every second")
+                  << "\n";
+      }
       metrics.SetReplica(replication->Health().ok(), replication->BehindSeconds());
       // It cannot take the steps it missed: it stops as on SIGTERM, and
       // exits with the reason, to start again from the snapshot.

@@ -193,7 +193,7 @@ StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
   return closed.value()[0].integer > 0;
 }
 
-void SharedConversations::Expire() {
+Status SharedConversations::Expire() {
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
   const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idle);
@@ -201,9 +201,11 @@ void SharedConversations::Expire() {
   const std::string idle_ms = std::to_string(idle.count());
   StatusOr<RedisValue> left =
       replication_.Redis().Eval(kExpire, {set_key_}, {cutoff, prefix_, idle_ms});
-  if (left.ok() && left->kind == RedisValue::Kind::kInteger) {
-    open_.store(static_cast<std::size_t>(left->integer), std::memory_order_relaxed);
-  }
+  if (!left.ok()) return left.status();
+  if (left->kind == RedisValue::Kind::kError) return Status::IOError("Redis: " + left->text);
+  if (left->kind != RedisValue::Kind::kInteger) return Unexpected(*left);
+  open_.store(static_cast<std::size_t>(left->integer), std::memory_order_relaxed);
+  return {};
 }
 
 }  // namespace chatmind::serve

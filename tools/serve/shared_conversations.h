@@ -51,7 +51,8 @@ class SharedConversations {
 
   // Closes the conversations unused for longer than the idle limit and not
   // in use now, and counts those left open. Any replica may, at any time.
-  void Expire();
+  // On failure the count stays as it was and the status says why.
+  Status Expire();
 
   // How many conversations were open at the last Expire.
   std::size_t size() const { return open_.load(std::memory_order_relaxed); }
