@@ -23,7 +23,14 @@ class ConversationId {
   // 32 lowercase hexadecimal digits.
   std::string Text() const;
 
-  friend bool operator==(const ConversationId&, const ConversationId&) = default;
+  // Two words, not a call to memcmp: every lookup of a conversation compares.
+  friend bool operator==(const ConversationId& a, const ConversationId& b) {
+    std::uint64_t x[2];
+    std::uint64_t y[2];
+    std::memcpy(x, a.bytes_.data(), sizeof x);
+    std::memcpy(y, b.bytes_.data(), sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
 
   struct Hash {
     // The bits are random already, so any 64 of them are a good hash.

@@ -83,15 +83,15 @@ std::optional<ConversationId> ConversationStore::Open(Clock::time_point now) {
     entry->conversation.SetLabel(id.Text());
     Shard& shard = ShardOf(id);
     std::lock_guard lock(shard.mutex);
-    if (shard.entries.emplace(id, entry).second) return id;
+    if (shard.entries.Insert(id, entry)) return id;
   }
 }
 
 std::shared_ptr<ConversationStore::Entry> ConversationStore::Find(const ConversationId& id) {
   Shard& shard = ShardOf(id);
   std::lock_guard lock(shard.mutex);
-  const auto found = shard.entries.find(id);
-  return found == shard.entries.end() ? nullptr : found->second;
+  const std::shared_ptr<Entry>* found = shard.entries.Find(id);
+  return found == nullptr ? nullptr : *found;
 }
 
 bool ConversationStore::Close(const ConversationId& id) {
@@ -99,10 +99,8 @@ bool ConversationStore::Close(const ConversationId& id) {
   {
     Shard& shard = ShardOf(id);
     std::lock_guard lock(shard.mutex);
-    const auto found = shard.entries.find(id);
-    if (found == shard.entries.end()) return false;
-    closed = std::move(found->second);
-    shard.entries.erase(found);
+    closed = shard.entries.Erase(id);
+    if (!closed) return false;
   }
   open_.fetch_sub(1, std::memory_order_relaxed);
   return true;
@@ -115,17 +113,13 @@ std::size_t ConversationStore::Expire(Clock::time_point now) {
     std::vector<std::shared_ptr<Entry>> closed;
     {
       std::lock_guard lock(shard.mutex);
-      for (auto it = shard.entries.begin(); it != shard.entries.end();) {
-        Entry& entry = *it->second;
-        std::unique_lock in_use(entry.mutex, std::try_to_lock);
-        if (in_use && entry.last_used.load(std::memory_order_relaxed) < oldest) {
-          in_use.unlock();
-          closed.push_back(std::move(it->second));
-          it = shard.entries.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      std::vector<ConversationId> idle;
+      shard.entries.ForEach([&](const ConversationId& id, const std::shared_ptr<Entry>& entry) {
+        std::unique_lock in_use(entry->mutex, std::try_to_lock);
+        if (in_use && entry->last_used.load(std::memory_order_relaxed) < oldest) idle.push_back(id);
+      });
+      // Not in use now, and no request can find it while the shard is held.
+      for (const ConversationId& id : idle) closed.push_back(shard.entries.Erase(id));
     }
     open_.fetch_sub(closed.size(), std::memory_order_relaxed);
     expired += closed.size();
@@ -137,7 +131,7 @@ std::string ConversationStore::States(Clock::time_point now) const {
   std::string states(kStatesHeader);
   for (const Shard& shard : shards_) {
     std::lock_guard lock(shard.mutex);
-    for (const auto& [id, entry] : shard.entries) {
+    shard.entries.ForEach([&](const ConversationId& id, const std::shared_ptr<Entry>& entry) {
       std::lock_guard in_use(entry->mutex);
       const Clock::time_point last_used{Clock::duration(entry->last_used.load())};
       const auto idle = std::chrono::duration_cast<std::chrono::seconds>(now - last_used);
@@ -146,7 +140,7 @@ std::string ConversationStore::States(Clock::time_point now) const {
                 std::to_string(state.size()) + "\n";
       states += state;
       states += '\n';
-    }
+    });
   }
   return states;
 }
@@ -178,7 +172,7 @@ Status ConversationStore::Restore(std::string_view states, Clock::time_point now
     if (!Reserve()) break;
     Shard& shard = ShardOf(id);
     std::lock_guard lock(shard.mutex);
-    if (!shard.entries.emplace(id, std::move(entry)).second) {
+    if (!shard.entries.Insert(id, std::move(entry))) {
       open_.fetch_sub(1, std::memory_order_relaxed);
     }
   }

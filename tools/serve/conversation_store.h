@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "chatmind/mind.hpp"
 #include "chatmind/status.hpp"
 #include "conversation_id.h"
+#include "conversation_map.h"
 
 namespace chatmind::serve {
 
@@ -89,7 +89,7 @@ class ConversationStore {
   };
   struct Shard {
     mutable std::mutex mutex;  // guards `entries`
-    std::unordered_map<ConversationId, std::shared_ptr<Entry>, ConversationId::Hash> entries;
+    ConversationMap<std::shared_ptr<Entry>> entries;
   };
   static constexpr std::size_t kShards = 64;
 
