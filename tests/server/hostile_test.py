@@ -253,7 +253,10 @@ class HostileTest(ServerTest):
                 ("in the header", [whole[:header_end - 20], whole[header_end - 20:]]),
                 ("between header and body", [whole[:header_end], whole[header_end:]]),
                 ("in the body", [whole[:header_end + 5], whole[header_end + 5:]]),
-                ("byte by byte", [whole[i:i + 1] for i in range(len(whole))]),
+                # From the header's last line on: splits at every byte there,
+                # within the request timeout of a second.
+                ("byte by byte", [whole[:header_end - 24]] +
+                 [whole[i:i + 1] for i in range(header_end - 24, len(whole))]),
                 ("chunks one by one", [chunked, chunked_body[:4], chunked_body[4:-5],
                                        chunked_body[-5:]]),
                 ("a second request behind the first, split",
