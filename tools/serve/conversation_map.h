@@ -64,12 +64,6 @@ class ConversationMap {
 
   // Calls `visit(id, value)` for every entry, in no particular order.
   template <typename Visit>
-  void ForEach(Visit&& visit) {
-    for (Slot& slot : slots_) {
-      if (slot.value) visit(const_cast<const ConversationId&>(slot.id), slot.value);
-    }
-  }
-  template <typename Visit>
   void ForEach(Visit&& visit) const {
     for (const Slot& slot : slots_) {
       if (slot.value) visit(slot.id, slot.value);
