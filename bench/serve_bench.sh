@@ -5,7 +5,7 @@
 # conversations add to the server.
 #
 # Usage: bench/serve_bench.sh [--seconds=S] [--wrk-threads=N] [--pairs=N]
-#                             [--conversations=N]
+#                             [--conversations=N] [--rounds=N]
 #   (or scripts/bench.sh serve [OPTION...], which installs wrk and nginx first)
 #
 # It builds the program and the mind generator in Release in build-bench and
@@ -17,7 +17,10 @@
 # the replies. Then wrk posts the lines of the mix to those conversations,
 # each request to the next conversation in turn, for S seconds (10), first to
 # nginx and then to chatmind, so that the two figures of a row meet the same
-# load of the machine.
+# load of the machine. With --rounds=N (1), each count is measured N times,
+# nginx then chatmind on a fresh server each time, and the targets are judged
+# on the median of the rounds' ratios: on a shared machine one run's ratio
+# moves with whatever else the machine did during it, nginx's rate most.
 #
 # wrk runs with -t2 unless told otherwise: wrk shares the machine's
 # processors with the server it measures, so on a machine of 2 cores it takes
@@ -42,6 +45,7 @@ seconds=10
 wrk_threads=2
 pairs=100000
 conversations=10000
+rounds=1
 connection_counts=(100 1000)
 for argument in "$@"; do
   case "$argument" in
@@ -49,6 +53,7 @@ for argument in "$@"; do
     --wrk-threads=*) wrk_threads="${argument#*=}" ;;
     --pairs=*) pairs="${argument#*=}" ;;
     --conversations=*) conversations="${argument#*=}" ;;
+    --rounds=*) rounds="${argument#*=}" ;;
     *)
       sed -n '/^# Usage/,/^#   (or/p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
       exit 2
@@ -185,16 +190,18 @@ results="$scratch/results.txt"
 memory_figures=
 learned_figures=
 for connections in "${connection_counts[@]}"; do
-  start_server "serve-$connections"
-  [ -n "$memory_figures" ] || memory_figures="$rss_ready $rss_opened $rss_answered"
-  # shellcheck disable=SC2046  # one pid a word
-  run_wrk nginx "$nginx_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" "$nginx_pid" \
-    $(nginx_workers)
-  run_wrk chatmind "$server_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" \
-    "$server_pid"
-  learned_figures+="${learned_figures:+, }$(metric chatmind_learned_pairs_total) at $connections connections"
-  server_threads=$(find "/proc/$server_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
-  stop_server "serve-$connections"
+  for round in $(seq "$rounds"); do
+    start_server "serve-$connections-$round"
+    [ -n "$memory_figures" ] || memory_figures="$rss_ready $rss_opened $rss_answered"
+    # shellcheck disable=SC2046  # one pid a word
+    run_wrk nginx "$nginx_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" \
+      "$nginx_pid" $(nginx_workers)
+    run_wrk chatmind "$server_url" "$connections" "$scratch/ids.txt" "$bodies" "$results" \
+      "$server_pid"
+    learned_figures+="${learned_figures:+, }$(metric chatmind_learned_pairs_total) at $connections connections"
+    server_threads=$(find "/proc/$server_pid/task" -mindepth 1 -maxdepth 1 | wc -l)
+    stop_server "serve-$connections-$round"
+  done
 done
 load_at_end="$(cut -d' ' -f1-3 /proc/loadavg)"
 kill -QUIT "$nginx_pid"
@@ -232,18 +239,33 @@ printf '  %-40s %8s  (+%s)\n' "$conversations conversations opened:" "$(megabyte
 printf '  %-40s %8s  (+%s)\n' "each answered one message:" \
   "$(megabytes "$rss_answered")" "$(megabytes $((rss_answered - rss_ready)))"
 
-ratio_100=$(awk '$2 == 100 { rps[$1] = $3 } END { printf "%.2f", rps["chatmind"] / rps["nginx"] }' \
-  "$results")
-p99_1000=$(awk '$1 == "chatmind" && $2 == 1000 { print $5 }' "$results")
-nginx_p99_1000=$(awk '$1 == "nginx" && $2 == 1000 { print $5 }' "$results")
+# median_ratio CONNECTIONS FIELD: the median over the rounds of chatmind's
+# FIELD (3: requests/s, 5: p99) over nginx's in the same round.
+median_ratio() {
+  awk -v connections="$1" -v field="$2" '
+    $2 != connections { next }
+    $1 == "nginx" { nginx = $field; next }
+    $1 == "chatmind" && nginx > 0 { ratios[++n] = $field / nginx }
+    END {
+      for (i = 2; i <= n; ++i)
+        for (j = i; j > 1 && ratios[j - 1] > ratios[j]; --j) {
+          swap = ratios[j]; ratios[j] = ratios[j - 1]; ratios[j - 1] = swap
+        }
+      median = n % 2 ? ratios[(n + 1) / 2] : (ratios[n / 2] + ratios[n / 2 + 1]) / 2
+      printf "%.3f", median
+    }' "$results"
+}
+ratio_100=$(median_ratio 100 3)
+p99_ratio_1000=$(median_ratio 1000 5)
 added_mb=$(megabytes $((rss_answered - rss_ready)))
 echo
 echo "Targets:"
+[ "$rounds" -eq 1 ] || echo "  (each ratio the median of $rounds rounds)"
 printf '  %-52s %-16s %s\n' \
   "requests/s at 100 connections >= 50% of nginx's:" "$ratio_100 of nginx's" \
   "$(verdict "$(awk -v r="$ratio_100" 'BEGIN { print (r >= 0.5) }')")" \
-  "p99 at 1,000 connections <= 2.5 times nginx's:" "$p99_1000 ms" \
-  "$(verdict "$(awk -v p="$p99_1000" -v n="$nginx_p99_1000" 'BEGIN { print (p <= 2.5 * n) }')")" \
+  "p99 at 1,000 connections <= 2.5 times nginx's:" "$p99_ratio_1000 times" \
+  "$(verdict "$(awk -v r="$p99_ratio_1000" 'BEGIN { print (r <= 2.5) }')")" \
   "$conversations open conversations add <= 20 MB:" "$added_mb MB" \
   "$(verdict "$(awk -v m="$added_mb" 'BEGIN { print (m <= 20) }')")"
 
