@@ -245,15 +245,9 @@ median_ratio() {
   awk -v connections="$1" -v field="$2" '
     $2 != connections { next }
     $1 == "nginx" { nginx = $field; next }
-    $1 == "chatmind" && nginx > 0 { ratios[++n] = $field / nginx }
-    END {
-      for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && ratios[j - 1] > ratios[j]; --j) {
-          swap = ratios[j]; ratios[j] = ratios[j - 1]; ratios[j - 1] = swap
-        }
-      median = n % 2 ? ratios[(n + 1) / 2] : (ratios[n / 2] + ratios[n / 2 + 1]) / 2
-      printf "%.3f", median
-    }' "$results"
+    $1 == "chatmind" && nginx > 0 { print $field / nginx }' "$results" | sort -g |
+    awk '{ ratio[NR] = $1 }
+      END { printf "%.3f", NR % 2 ? ratio[(NR + 1) / 2] : (ratio[NR / 2] + ratio[NR / 2 + 1]) / 2 }'
 }
 ratio_100=$(median_ratio 100 3)
 p99_ratio_1000=$(median_ratio 1000 5)
