@@ -397,6 +397,7 @@ Status Mind::Core::SaveAndUnload(std::string_view path) {
 std::string Mind::Core::Reply(ReplyHistory& history, std::string_view text, std::string_view label,
                               ReplyExplanation* explanation, ReplyOutcome& outcome,
                               TaughtPair& shared) {
+  history.Prefetch();
   ReplyTeacher teacher(*this, label, shared);
   std::string reply;
   for (;;) {

@@ -15,6 +15,8 @@ namespace {
 // a reply.
 constexpr std::uint64_t kNumberBits = 0xFFFFFFFFu;
 constexpr std::size_t kMostReplies = kNumberBits - 1;
+// The replies' ends are kept in 32 bits.
+constexpr std::size_t kMostTextBytes = 0xFFFFFFFFu;
 constexpr std::size_t kFewestSlots = 8;
 
 // The slot of reply `number` with the tag of `tagged`, a hash or a slot.
@@ -38,6 +40,16 @@ void Place(std::uint64_t slot, std::vector<std::uint64_t>& slots) {
   slots[at] = slot;
 }
 
+// Asks for the cache lines of `bytes` bytes at `at`, at most the first
+// kMostPrefetched: a long history is not worth pushing much else out.
+void PrefetchBytes(const void* at, std::size_t bytes) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t kMostPrefetched = 4096;
+  const char* const first = static_cast<const char*>(at);
+  const std::size_t count = std::min(bytes, kMostPrefetched);
+  for (std::size_t offset = 0; offset < count; offset += kLine) __builtin_prefetch(first + offset);
+}
+
 }  // namespace
 
 ReplyHistory& ReplyHistory::operator=(const ReplyHistory& other) {
@@ -56,13 +68,18 @@ void ReplyHistory::Add(std::string_view reply) {
     if (const std::uint64_t slot = slots_[SlotOf(reply, hash)]; slot != 0) {
       // Given again: it moves to the end, and those after it move up.
       const std::size_t moved = NumberIn(slot);
-      std::rotate(replies_.begin() + static_cast<std::ptrdiff_t>(moved),
-                  replies_.begin() + static_cast<std::ptrdiff_t>(moved) + 1, replies_.end());
+      const std::size_t begin = moved == 0 ? 0 : ends_[moved - 1];
+      const std::size_t length = ends_[moved] - begin;
+      const auto first = texts_.begin() + static_cast<std::ptrdiff_t>(begin);
+      std::rotate(first, first + static_cast<std::ptrdiff_t>(length), texts_.end());
+      for (std::size_t number = moved; number + 1 < ends_.size(); ++number) {
+        ends_[number] = ends_[number + 1] - static_cast<std::uint32_t>(length);
+      }
       for (std::uint64_t& renumbered : slots_) {
         if (renumbered == 0) continue;
         const std::size_t number = NumberIn(renumbered);
         if (number == moved) {
-          renumbered = SlotFor(renumbered, replies_.size() - 1);
+          renumbered = SlotFor(renumbered, ends_.size() - 1);
         } else if (number > moved) {
           renumbered = SlotFor(renumbered, number - 1);
         }
@@ -70,31 +87,42 @@ void ReplyHistory::Add(std::string_view reply) {
       return;
     }
   }
-  if (replies_.size() == kMostReplies) throw std::bad_alloc();
+  if (ends_.size() == kMostReplies || reply.size() > kMostTextBytes - texts_.size()) {
+    throw std::bad_alloc();
+  }
   // Everything that can throw comes first, so that a failure changes
-  // nothing.
-  std::string copy(reply);
-  if (replies_.size() == replies_.capacity())
-    replies_.reserve(std::max<std::size_t>(4, 2 * replies_.size()));
-  if (2 * (replies_.size() + 1) > slots_.size()) {
+  // nothing that can be seen: a grown table holds what the old one held.
+  if (ends_.size() == ends_.capacity()) ends_.reserve(std::max<std::size_t>(4, 2 * ends_.size()));
+  if (2 * (ends_.size() + 1) > slots_.size()) {
     std::vector<std::uint64_t> grown(std::max(kFewestSlots, 2 * slots_.size()));
     for (const std::uint64_t slot : slots_) {
       if (slot != 0) Place(slot, grown);
     }
     slots_.swap(grown);
   }
-  slots_[SlotOf(reply, hash)] = SlotFor(hash, replies_.size());
-  replies_.push_back(std::move(copy));
+  texts_.append(reply);
+  slots_[SlotOf(reply, hash)] = SlotFor(hash, ends_.size());
+  ends_.push_back(static_cast<std::uint32_t>(texts_.size()));
+}
+
+void ReplyHistory::Prefetch() const {
+  PrefetchBytes(slots_.data(), slots_.size() * sizeof(std::uint64_t));
+  PrefetchBytes(ends_.data(), ends_.size() * sizeof(std::uint32_t));
+  PrefetchBytes(texts_.data(), texts_.size());
 }
 
 void ReplyHistory::Clear() {
-  replies_.clear();
+  texts_.clear();
+  ends_.clear();
   std::fill(slots_.begin(), slots_.end(), 0);
   given_heads_ = {};
 }
 
 std::vector<std::string_view> ReplyHistory::Replies() const {
-  return {replies_.begin(), replies_.end()};
+  std::vector<std::string_view> replies;
+  replies.reserve(ends_.size());
+  for (std::size_t number = 0; number < ends_.size(); ++number) replies.push_back(Text(number));
+  return replies;
 }
 
 std::size_t ReplyHistory::GivenHead(StockList list, std::uint64_t version) const {
@@ -111,7 +139,7 @@ std::size_t ReplyHistory::SlotOf(std::string_view reply, std::uint64_t hash) con
   for (std::size_t at = HomeOf(hash, mask);; at = (at + 1) & mask) {
     const std::uint64_t slot = slots_[at];
     if (slot == 0) return at;
-    if ((slot & ~kNumberBits) == (hash & ~kNumberBits) && replies_[NumberIn(slot)] == reply) {
+    if ((slot & ~kNumberBits) == (hash & ~kNumberBits) && Text(NumberIn(slot)) == reply) {
       return at;
     }
   }

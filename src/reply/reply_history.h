@@ -36,14 +36,20 @@ class ReplyHistory {
   // Forgets the replies; LastReply goes too.
   void Clear();
 
-  // The latest reply; empty before the first.
+  // The latest reply; empty before the first. Valid until the next Add or
+  // Clear.
   std::string_view LastReply() const {
-    return replies_.empty() ? std::string_view() : std::string_view(replies_.back());
+    return ends_.empty() ? std::string_view() : Text(ends_.size() - 1);
   }
 
-  std::size_t size() const { return replies_.size(); }
+  std::size_t size() const { return ends_.size(); }
 
-  // The replies in the order given.
+  // Asks the processor to start bringing the history into its cache: a
+  // reply is about to consult it, and a conversation's history is mostly
+  // cold when its next line comes. Changes nothing.
+  void Prefetch() const;
+
+  // The replies in the order given, valid until the next Add or Clear.
   std::vector<std::string_view> Replies() const;
 
   // How many phrases at the head of `list`, in the version `version` of the
@@ -66,8 +72,19 @@ class ReplyHistory {
   // the empty one where it would go.
   std::size_t SlotOf(std::string_view reply, std::uint64_t hash) const;
 
-  std::vector<std::string> replies_;
-  // Open addressing over `replies_`, at most half full: a slot holds the
+  // Reply `number`, counted from the first given.
+  std::string_view Text(std::size_t number) const {
+    const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
+    return std::string_view(texts_).substr(begin, ends_[number] - begin);
+  }
+
+  // The replies back to back, in the order given, and where each ends: a
+  // reply found in the table is compared where the others are, not in a
+  // string of its own somewhere on the heap, since a conversation's
+  // history is mostly cold when its next line comes.
+  std::string texts_;
+  std::vector<std::uint32_t> ends_;
+  // Open addressing over the replies, at most half full: a slot holds the
   // high half of its reply's hash and, below it, the reply's number plus
   // one (0: empty). A lookup that finds nothing, the common case, then
   // reads one slot or a few neighbours, where a node-based set would
