@@ -6,13 +6,15 @@
 # on an open conversation.
 #
 # Usage: bench/replicas_bench.sh [--seconds=S] [--connections=N] [--wrk-threads=N]
-#                                [--pairs=N] [--conversations=N] [--rounds=N]
+#                                [--pairs=N] [--mind=FILE [--lines=FILE]]
+#                                [--conversations=N] [--rounds=N]
 #                                [--propagation-pairs=N] [--appendfsync=always|everysec|no]
 #   (or scripts/bench.sh replicas [OPTION...], which installs wrk and redis-server first)
 #
 # It builds the program and the mind generator in Release in build-bench and
 # writes a mind of --pairs phrase pairs (100,000) and its mix of lines into a
-# temporary directory. Each of --rounds rounds (2) then measures, on fresh
+# temporary directory; with --mind (and --lines), a copy of that mind file and
+# lines of real text instead, as bench/serve_bench.sh does. Each of --rounds rounds (2) then measures, on fresh
 # servers and a fresh Redis:
 #
 # 1. One server without Redis on a copy of the mind (`--mind`, its journal
@@ -51,6 +53,8 @@ seconds=10
 connections=100
 wrk_threads=2
 pairs=100000
+mind_file=
+lines_file=
 conversations=10000
 rounds=2
 propagation_pairs=500
@@ -61,6 +65,8 @@ for argument in "$@"; do
     --connections=*) connections="${argument#*=}" ;;
     --wrk-threads=*) wrk_threads="${argument#*=}" ;;
     --pairs=*) pairs="${argument#*=}" ;;
+    --mind=*) mind_file="${argument#*=}" ;;
+    --lines=*) lines_file="${argument#*=}" ;;
     --conversations=*) conversations="${argument#*=}" ;;
     --rounds=*) rounds="${argument#*=}" ;;
     --propagation-pairs=*) propagation_pairs="${argument#*=}" ;;
@@ -222,7 +228,7 @@ load_at_end="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 echo "Two replicas and Redis against one server without Redis: wrk -t$wrk_threads" \
-  "-c$connections, ${seconds} s a run, $pairs phrase pairs, $conversations conversations," \
+  "-c$connections, ${seconds} s a run, $(mind_description), $conversations conversations," \
   "appendfsync $appendfsync"
 echo "(processor: % of one core over the run, for the target (the server, or both replicas and"
 echo " Redis), wrk, and the rest of the machine)"

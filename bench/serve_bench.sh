@@ -5,12 +5,16 @@
 # conversations add to the server.
 #
 # Usage: bench/serve_bench.sh [--seconds=S] [--wrk-threads=N] [--pairs=N]
+#                             [--mind=FILE [--lines=FILE]]
 #                             [--conversations=N] [--rounds=N]
 #   (or scripts/bench.sh serve [OPTION...], which installs wrk and nginx first)
 #
 # It builds the program and the mind generator in Release in build-bench and
 # writes a mind of --pairs phrase pairs (100,000) and its mix of lines into a
-# temporary directory. For 100 and then 1,000 connections it serves a fresh
+# temporary directory. With --mind, it serves a copy of that mind file
+# instead (a mind of real text, such as data/default.mind), and posts the
+# lines of --lines (Windows-1251, one a line) or else the key and reply
+# lines of the mind's phrase pairs. For 100 and then 1,000 connections it serves a fresh
 # copy of that mind (with its journal, grouped sync) on a free loopback port,
 # opens --conversations (10,000) conversations and posts one line to each,
 # reading the server's resident memory before, after the opening and after
@@ -44,6 +48,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds=10
 wrk_threads=2
 pairs=100000
+mind_file=
+lines_file=
 conversations=10000
 rounds=1
 connection_counts=(100 1000)
@@ -52,6 +58,8 @@ for argument in "$@"; do
     --seconds=*) seconds="${argument#*=}" ;;
     --wrk-threads=*) wrk_threads="${argument#*=}" ;;
     --pairs=*) pairs="${argument#*=}" ;;
+    --mind=*) mind_file="${argument#*=}" ;;
+    --lines=*) lines_file="${argument#*=}" ;;
     --conversations=*) conversations="${argument#*=}" ;;
     --rounds=*) rounds="${argument#*=}" ;;
     *)
@@ -209,7 +217,7 @@ wait "$nginx_pid" || true
 nginx_pid=
 
 echo
-echo "chatmind serve against nginx, wrk -t$wrk_threads, ${seconds} s a run, $pairs phrase pairs," \
+echo "chatmind serve against nginx, wrk -t$wrk_threads, ${seconds} s a run, $(mind_description)," \
   "$conversations conversations"
 echo "(processor: % of one core over the run, for the target, wrk, and the rest of the machine)"
 awk '

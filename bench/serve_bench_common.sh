@@ -24,15 +24,36 @@ build_bench_programs() {
   client=(python3 "$root/bench/serve_client.py")
 }
 
-# write_mind: says how busy the machine is, then writes the generated mind of
-# `pairs` pairs and the request bodies of its mix of lines into the scratch
-# directory; sets `mind` and `bodies`.
+# write_mind: says how busy the machine is, then puts the mind and the
+# request bodies of its lines into the scratch directory: a copy of
+# `mind_file` when it is set, with the lines of `lines_file` or else those of
+# its phrase pairs; otherwise the generated mind of `pairs` pairs and its mix
+# of lines. Sets `mind` and `bodies`.
 write_mind() {
   echo "Machine: $(nproc) processors; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
   mind="$scratch/bench.mind"
-  "$build/bench/chatmind-generate-mind" "$pairs" "$mind" 1 "$scratch/lines.txt"
+  local lines="$scratch/lines.txt"
+  if [ -n "${mind_file:-}" ]; then
+    cp "$mind_file" "$mind" || fail "cannot read the mind $mind_file"
+    if [ -n "${lines_file:-}" ]; then
+      cp "$lines_file" "$lines" || fail "cannot read the lines $lines_file"
+    else
+      "${client[@]}" phrases "$mind" "$lines"
+    fi
+  else
+    "$build/bench/chatmind-generate-mind" "$pairs" "$mind" 1 "$lines"
+  fi
   bodies="$scratch/bodies.txt"
-  "${client[@]}" bodies "$scratch/lines.txt" "$bodies"
+  "${client[@]}" bodies "$lines" "$bodies"
+}
+
+# mind_description: what the benchmark serves, for the head of its table.
+mind_description() {
+  if [ -n "${mind_file:-}" ]; then
+    echo "the mind $(basename "$mind_file")"
+  else
+    echo "$pairs generated phrase pairs"
+  fi
 }
 
 # start_chatmind DIRECTORY ARGUMENT...: runs `chatmind serve ARGUMENT...`

@@ -6,6 +6,9 @@ keep-alive connection, a check of one reply, and a free loopback port.
 Usage:
   serve_client.py bodies LINES BODIES   the mix (Windows-1251, one a line) as
                                         {"text": ...} in UTF-8, one a line
+  serve_client.py phrases MIND LINES    the key and reply lines of the phrase
+                                        pairs of the mind file MIND (Windows-1251,
+                                        one a line): real text for a real mind
   serve_client.py open URL COUNT IDS    opens COUNT conversations, writes ids
   serve_client.py message URL IDS BODIES  one message to each conversation
   serve_client.py probe URL BODIES      one message, whose reply must be JSON
@@ -71,6 +74,24 @@ def write_bodies(lines_path, bodies_path):
         for line in lines:
             out.write(json.dumps({"text": line}, ensure_ascii=False) + "\n")
     print(f"{len(lines)} request bodies")
+
+
+def write_phrases(mind_path, lines_path):
+    """The lines of a mind file's phrase pairs: records of a key line and a
+    value line, up to a byte 0x1A; a key line that begins with a space is a
+    tag or a rule, whose lines are not things people say."""
+    with open(mind_path, "rb") as file:
+        text = file.read().split(b"\x1a", 1)[0]
+    lines = [line.rstrip(b"\r") for line in text.split(b"\n")]
+    phrases = []
+    for key, reply in zip(lines[0::2], lines[1::2]):
+        if key and reply and not key.startswith(b" "):
+            phrases += [key, reply]
+    if not phrases:
+        raise Failure(f"{mind_path} has no phrase pairs")
+    with open(lines_path, "wb") as out:
+        out.write(b"".join(line + b"\n" for line in phrases))
+    print(f"{len(phrases)} lines of the phrase pairs of {mind_path}")
 
 
 def open_conversations(url, count, ids_path):
@@ -174,6 +195,7 @@ def free_port():
 def main(arguments):
     steps = {
         "bodies": (write_bodies, 2),
+        "phrases": (write_phrases, 2),
         "open": (lambda url, count, ids: open_conversations(url, int(count), ids), 3),
         "message": (message_each, 3),
         "probe": (probe, 2),
