@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "text/words.h"
-
 namespace chatmind {
 namespace {
 
