@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/prefetch.h"
+
 namespace chatmind {
 
 // An open-addressing hash table of 32-bit ids (positions in some list the
@@ -32,11 +34,7 @@ class IdHashTable {
   // Asks for the memory that a look-up under `hash` reads first, so that a
   // look-up soon after need not wait for it.
   void Prefetch(std::size_t hash) const {
-#if defined(__GNUC__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(Tag(hash))]);
-#else
-    (void)hash;
-#endif
+    if (!slots_.empty()) PrefetchLine(&slots_[Home(Tag(hash))]);
   }
 
   // Adds `id` under `hash`; an equal id already present is not looked for.

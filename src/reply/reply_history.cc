@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "base/prefetch.h"
 #include "text/byte_hash.h"
 
 namespace chatmind {
@@ -40,15 +41,10 @@ void Place(std::uint64_t slot, std::vector<std::uint64_t>& slots) {
   slots[at] = slot;
 }
 
-// Asks for the cache lines of `bytes` bytes at `at`, at most the first
-// kMostPrefetched: a long history is not worth pushing much else out.
-void PrefetchBytes(const void* at, std::size_t bytes) {
-  constexpr std::size_t kLine = 64;
-  constexpr std::size_t kMostPrefetched = 4096;
-  const char* const first = static_cast<const char*>(at);
-  const std::size_t count = std::min(bytes, kMostPrefetched);
-  for (std::size_t offset = 0; offset < count; offset += kLine) __builtin_prefetch(first + offset);
-}
+// Of each of a history's arrays, the bytes a reply asks the cache for
+// ahead of its first look: a long history is not worth pushing much else
+// out.
+constexpr std::size_t kMostPrefetched = 4096;
 
 }  // namespace
 
@@ -106,9 +102,9 @@ void ReplyHistory::Add(std::string_view reply) {
 }
 
 void ReplyHistory::Prefetch() const {
-  PrefetchBytes(slots_.data(), slots_.size() * sizeof(std::uint64_t));
-  PrefetchBytes(ends_.data(), ends_.size() * sizeof(std::uint32_t));
-  PrefetchBytes(texts_.data(), texts_.size());
+  PrefetchBytes(slots_.data(), slots_.size() * sizeof(std::uint64_t), kMostPrefetched);
+  PrefetchBytes(ends_.data(), ends_.size() * sizeof(std::uint32_t), kMostPrefetched);
+  PrefetchBytes(texts_.data(), texts_.size(), kMostPrefetched);
 }
 
 void ReplyHistory::Clear() {

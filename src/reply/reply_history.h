@@ -75,7 +75,7 @@ class ReplyHistory {
   // Reply `number`, counted from the first given.
   std::string_view Text(std::size_t number) const {
     const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
-    return std::string_view(texts_).substr(begin, ends_[number] - begin);
+    return std::string_view(texts_.data() + begin, ends_[number] - begin);
   }
 
   // The replies back to back, in the order given, and where each ends: a
