@@ -73,6 +73,24 @@ TEST(ConversationMapTest, AgreesWithAModelThroughInsertsAndErasures) {
   ExpectSame(map, model, 20000);
 }
 
+// A crowd that has gone gives its room back, and the few left are found.
+TEST(ConversationMapTest, ShrinksWhenMostEntriesGo) {
+  Map map;
+  for (std::uint32_t serial = 0; serial < 1000; ++serial) {
+    ASSERT_TRUE(map.Insert(MadeId(serial * 2654435761u, serial), std::make_shared<int>(serial)));
+  }
+  const std::size_t crowded = map.capacity();
+  for (std::uint32_t serial = 0; serial < 990; ++serial) {
+    ASSERT_NE(map.Erase(MadeId(serial * 2654435761u, serial)), nullptr);
+  }
+  EXPECT_LE(map.capacity(), 64u) << "from " << crowded;
+  for (std::uint32_t serial = 990; serial < 1000; ++serial) {
+    const std::shared_ptr<int>* found = map.Find(MadeId(serial * 2654435761u, serial));
+    ASSERT_NE(found, nullptr) << serial;
+    EXPECT_EQ(**found, static_cast<int>(serial));
+  }
+}
+
 TEST(ConversationMapTest, EmptyMapFindsAndErasesNothing) {
   Map map;
   const ConversationId id = MadeId(0, 1);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@ template <typename Value>
 class ConversationMap {
  public:
   std::size_t size() const { return size_; }
+  // The slots held, full or free: what the map's memory is counted in.
+  std::size_t capacity() const { return slots_.size(); }
 
   // The value of `id`, or nullptr.
   Value* Find(const ConversationId& id) {
@@ -34,7 +37,7 @@ class ConversationMap {
   bool Insert(const ConversationId& id, Value value) {
     if (SlotOf(id) != kNone) return false;
     // At most half full, so that a probe ends soon.
-    if (2 * (size_ + 1) > slots_.size()) Grow();
+    if (2 * (size_ + 1) > slots_.size()) Rehash(std::max(kFewestSlots, 2 * slots_.size()));
     std::size_t at = Home(id);
     while (slots_[at].value) at = Next(at);
     slots_[at] = Slot{id, std::move(value)};
@@ -59,6 +62,14 @@ class ConversationMap {
       hole = at;
     }
     --size_;
+    // Gives back the room of a crowd that has gone, a quarter full after;
+    // without the memory for a smaller table, the larger one serves on.
+    if (slots_.size() > kFewestSlots && 8 * size_ < slots_.size()) {
+      try {
+        Rehash(slots_.size() / 2);
+      } catch (const std::bad_alloc&) {
+      }
+    }
     return erased;
   }
 
@@ -77,6 +88,7 @@ class ConversationMap {
   };
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kFewestSlots = 16;
 
   std::size_t SlotOf(const ConversationId& id) const {
     if (slots_.empty()) return kNone;
@@ -94,9 +106,10 @@ class ConversationMap {
   }
   std::size_t Next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
 
-  void Grow() {
-    std::vector<Slot> old =
-        std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(16, 2 * slots_.size())));
+  // Moves every entry into a table of `count` slots, a power of two with
+  // room for them; throws std::bad_alloc, changing nothing.
+  void Rehash(std::size_t count) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(count));
     for (Slot& slot : old) {
       if (!slot.value) continue;
       std::size_t at = Home(slot.id);
