@@ -31,6 +31,12 @@ static void Fail(const char* what, const chatmind_error* error) {
   exit(1);
 }
 
+/* Stops the run on a failed call of Windows, with the code it left. */
+static void FailCall(const char* what) {
+  fprintf(stderr, "%s: error %lu\n", what, (unsigned long)GetLastError());
+  exit(1);
+}
+
 /* A mind whose fallback is ASCII, so that every reply is what the pipe
  * carries, opened with a journal that syncs every pair. */
 static chatmind_mind* OpenMind(const char* path) {
@@ -130,10 +136,10 @@ static void Start(struct Child* child) {
       !CreatePipe(&child->from_child, &child_output, &inherited, 0) ||
       !SetHandleInformation(child->to_child, HANDLE_FLAG_INHERIT, 0) ||
       !SetHandleInformation(child->from_child, HANDLE_FLAG_INHERIT, 0)) {
-    Fail("pipes", NULL);
+    FailCall("pipes");
   }
   char program[MAX_PATH];
-  if (!GetModuleFileNameA(NULL, program, sizeof program)) Fail("GetModuleFileNameA", NULL);
+  if (!GetModuleFileNameA(NULL, program, sizeof program)) FailCall("GetModuleFileNameA");
   char command[MAX_PATH + 32];
   snprintf(command, sizeof command, "\"%s\" talk " MIND, program);
   STARTUPINFOA startup;
@@ -143,9 +149,16 @@ static void Start(struct Child* child) {
   startup.hStdInput = child_input;
   startup.hStdOutput = child_output;
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  if (!CreateProcessA(program, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup,
-                      &child->process)) {
-    Fail("CreateProcessA", NULL);
+  /* Under Wine on a busy machine a process now and then fails to start;
+   * a few tries tell that apart from a host that cannot start one. */
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(program, command, NULL, NULL, TRUE, 0, NULL, NULL, &startup,
+                       &child->process)) {
+      break;
+    }
+    if (attempt == 3) FailCall("CreateProcessA");
+    fprintf(stderr, "CreateProcessA: error %lu, trying again\n", (unsigned long)GetLastError());
+    Sleep(1000);
   }
   CloseHandle(child_input);
   CloseHandle(child_output);
@@ -155,7 +168,7 @@ static void Send(struct Child* child, const char* line) {
   DWORD written = 0;
   if (!WriteFile(child->to_child, line, (DWORD)strlen(line), &written, NULL) ||
       written != strlen(line)) {
-    Fail("send", NULL);
+    FailCall("send");
   }
 }
 
@@ -165,7 +178,7 @@ static void Receive(struct Child* child, char* line) {
   for (;;) {
     char byte;
     DWORD got = 0;
-    if (!ReadFile(child->from_child, &byte, 1, &got, NULL) || got == 0) Fail("receive", NULL);
+    if (!ReadFile(child->from_child, &byte, 1, &got, NULL) || got == 0) FailCall("receive");
     if (byte == '\n') break;
     if (byte != '\r' && length + 1 < LINE_SIZE) line[length++] = byte;
   }
