@@ -14,8 +14,8 @@
 # It builds the program and the mind generator in Release in build-bench and
 # writes a mind of --pairs phrase pairs (100,000) and its mix of lines into a
 # temporary directory; with --mind (and --lines), a copy of that mind file and
-# lines of real text instead, as bench/serve_bench.sh does. Each of --rounds rounds (2) then measures, on fresh
-# servers and a fresh Redis:
+# lines of real text instead, as bench/serve_bench.sh does. Each of --rounds
+# rounds (2) then measures, on fresh servers and a fresh Redis:
 #
 # 1. One server without Redis on a copy of the mind (`--mind`, its journal
 #    synced every 50 ms): --conversations conversations (10,000) are opened

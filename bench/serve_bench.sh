@@ -11,20 +11,20 @@
 #
 # It builds the program and the mind generator in Release in build-bench and
 # writes a mind of --pairs phrase pairs (100,000) and its mix of lines into a
-# temporary directory. With --mind, it serves a copy of that mind file
-# instead (a mind of real text, such as data/default.mind), and posts the
-# lines of --lines (Windows-1251, one a line) or else the key and reply
-# lines of the mind's phrase pairs. For 100 and then 1,000 connections it serves a fresh
+# temporary directory. With --mind, it serves a copy of that mind file instead
+# (a mind of real text, such as data/default.mind), and posts the lines of
+# --lines (Windows-1251, one a line) or else the key and reply lines of the
+# mind's phrase pairs. For 100 and then 1,000 connections it serves a fresh
 # copy of that mind (with its journal, grouped sync) on a free loopback port,
 # opens --conversations (10,000) conversations and posts one line to each,
-# reading the server's resident memory before, after the opening and after
-# the replies. Then wrk posts the lines of the mix to those conversations,
-# each request to the next conversation in turn, for S seconds (10), first to
-# nginx and then to chatmind, so that the two figures of a row meet the same
-# load of the machine. With --rounds=N (1), each count is measured N times,
-# nginx then chatmind on a fresh server each time, and the targets are judged
-# on the median of the rounds' ratios: on a shared machine one run's ratio
-# moves with whatever else the machine did during it, nginx's rate most.
+# reading the server's resident memory before, after the opening and after the
+# replies. Then wrk posts the lines of the mix to those conversations, each
+# request to the next conversation in turn, for S seconds (10), first to nginx
+# and then to chatmind, so that the two figures of a row meet the same load of
+# the machine. With --rounds=N (1), each count is measured N times, nginx then
+# chatmind on a fresh server each time, and the targets are judged on the
+# median of the rounds' ratios: on a shared machine one run's ratio moves with
+# whatever else the machine did during it, nginx's rate most.
 #
 # wrk runs with -t2 unless told otherwise: wrk shares the machine's
 # processors with the server it measures, so on a machine of 2 cores it takes
