@@ -26,7 +26,10 @@
 #    free loopback port with `appendonly yes` and --appendfsync (everysec):
 #    the conversations are opened through one replica and get their first
 #    line through the other; then the same wrk run, whose threads connect
-#    to the two replicas in turn (serve_bench.lua's SERVE_BENCH_ADDRESSES).
+#    to the two replicas in turn (serve_bench.lua's SERVE_BENCH_ADDRESSES),
+#    so that the lines of a conversation go to both ("two_replicas"); and
+#    once more with each conversation's lines to one replica, as nginx's
+#    `hash $request_uri` sends them ("sticky_replicas", SERVE_BENCH_STICKY).
 #    Redis's memory for data (MEMORY STATS' total less its buffers) is read
 #    before the opening, after it, after the first lines and after the run,
 #    when the stream is measured apart. wrk talks to the replicas itself
@@ -40,8 +43,8 @@
 #    first with nothing else running, then while wrk loads both replicas.
 #
 # Targets: two replicas answer at least half the requests per second of the
-# one server (every reply that teaches a pair waits for Redis twice, and for
-# the replica to take the pair from the stream); a learned pair reaches the
+# one server (every reply waits for Redis once or, when its conversation's
+# last line went to the other replica, twice); a learned pair reaches the
 # other replica within 100 ms, at the 99th percentile. Any request that
 # fails, and any server that does not start or stop cleanly, fails the
 # benchmark. The figures are those of servers, Redis and wrk on one machine;
@@ -186,6 +189,8 @@ two_replicas() {
   addresses="$(sed -E 's|http://([^/]+)/|\1|g' <<<"${url[a]} ${url[b]}")"
   SERVE_BENCH_ADDRESSES="$addresses" run_wrk "two replicas" "${url[a]}" "$connections" "$ids" \
     "$bodies" "$results" "${pid[a]}" "${pid[b]}" "$redis_pid"
+  SERVE_BENCH_ADDRESSES="$addresses" SERVE_BENCH_STICKY=1 run_wrk "sticky replicas" "${url[a]}" \
+    "$connections" "$ids" "$bodies" "$results" "${pid[a]}" "${pid[b]}" "$redis_pid"
   local stream_steps stream_bytes run_memory
   stream_steps=$(redis XLEN chatmind:stream)
   stream_bytes=$(redis MEMORY USAGE chatmind:stream SAMPLES 0)
@@ -234,15 +239,15 @@ echo "(processor: % of one core over the run, for the target (the server, or bot
 echo " Redis), wrk, and the rest of the machine)"
 awk '
   BEGIN {
-    printf "%-13s %5s %11s %9s %9s %9s %8s %7s %8s %7s %7s %6s %6s\n", "target", "round",
+    printf "%-15s %5s %11s %9s %9s %9s %8s %7s %8s %7s %7s %6s %6s\n", "target", "round",
       "requests/s", "p50 ms", "p99 ms", "max ms", "non-2xx", "socket", "timeouts", "vs one",
       "target", "wrk", "rest"
   }
   {
     round = $1 == "one_server" ? ++rounds : rounds
     if ($1 == "one_server") one = $3
-    ratio = $1 == "two_replicas" && one > 0 ? sprintf("%.2f", $3 / one) : "-"
-    printf "%-13s %5d %11.0f %9.3f %9.3f %9.3f %8d %7d %8d %7s %6.0f%% %5.0f%% %5.0f%%\n",
+    ratio = $1 != "one_server" && one > 0 ? sprintf("%.2f", $3 / one) : "-"
+    printf "%-15s %5d %11.0f %9.3f %9.3f %9.3f %8d %7d %8d %7s %6.0f%% %5.0f%% %5.0f%%\n",
       $1, round, $3, $4, $5, $6, $7, $8, $9, ratio, $10, $11, $12
   }' "$results"
 echo "load average at the end: $load_at_end"
@@ -267,8 +272,13 @@ awk -v conversations="$conversations" '{
       (answered - before) / conversations, (run - before - stream) / conversations, steps, stream
   }' "$scratch/memory.txt"
 
-ratio=$(awk '$1 == "one_server" { one += $3 } $1 == "two_replicas" { two += $3 }
-  END { printf "%.2f", two / one }' "$results")
+# ratio TARGET: the requests/s of TARGET over one server's, over all rounds.
+ratio() {
+  awk -v target="$1" '$1 == "one_server" { one += $3 } $1 == target { two += $3 }
+    END { printf "%.2f", two / one }' "$results"
+}
+ratio=$(ratio two_replicas)
+sticky_ratio=$(ratio sticky_replicas)
 worst_p99=$(awk '{ for (i = 3; i <= NF; ++i) if ($i ~ /^p99_ms=/) { split($i, pair, "=")
   if (pair[2] > worst) worst = pair[2] } } END { printf "%.3f", worst }' "$scratch/propagation.txt")
 echo
@@ -276,6 +286,8 @@ echo "Targets:"
 printf '  %-58s %-18s %s\n' \
   "two replicas' requests/s >= 0.5 of one server's (all rounds):" "$ratio of it" \
   "$(verdict "$(awk -v r="$ratio" 'BEGIN { print (r >= 0.5) }')")" \
+  "  the same, each conversation's lines to one replica:" "$sticky_ratio of it" \
+  "$(verdict "$(awk -v r="$sticky_ratio" 'BEGIN { print (r >= 0.5) }')")" \
   "a learned pair reaches the other replica, p99 <= 100 ms:" "$worst_p99 ms at most" \
   "$(verdict "$(awk -v p="$worst_p99" 'BEGIN { print (p <= 100) }')")"
 

@@ -12,15 +12,22 @@
 -- With SERVE_BENCH_ADDRESSES="HOST:PORT HOST:PORT ..." in the environment,
 -- the threads connect to those servers in turn instead of URL's (which
 -- then names the first): replicas that share their conversations take
--- their load straight from wrk.
+-- their load straight from wrk. With SERVE_BENCH_STICKY=1 as well, each
+-- thread posts only to its own share of the ids, so that the lines of each
+-- conversation go to one server, as a load balancer that hashes the URL
+-- sends them.
 
 -- Requests are made before the run, since building one in request() would
 -- take from the processor that the server shares with wrk. A conversation
 -- gets another line on each of these rounds over all the ids.
 local kRounds = 8
 
-local thread_number = 0
+-- Threads made so far. setup() hands each thread its number as the global
+-- thread_number of the thread's own state, which init() reads; a local of
+-- that name would hide it there, and every thread would start at the first id.
+local threads_made = 0
 
+local sticky = os.getenv("SERVE_BENCH_STICKY") == "1"
 local addresses = {}
 for address in (os.getenv("SERVE_BENCH_ADDRESSES") or ""):gmatch("%S+") do
   local host, port = address:match("^(.+):(%d+)$")
@@ -29,11 +36,11 @@ for address in (os.getenv("SERVE_BENCH_ADDRESSES") or ""):gmatch("%S+") do
 end
 
 function setup(thread)
-  thread:set("thread_number", thread_number)
+  thread:set("thread_number", threads_made)
   if #addresses > 0 then
-    thread.addr = addresses[thread_number % #addresses + 1]
+    thread.addr = addresses[threads_made % #addresses + 1]
   end
-  thread_number = thread_number + 1
+  threads_made = threads_made + 1
 end
 
 local function read_lines(path)
@@ -60,8 +67,9 @@ function init(args)
   -- Threads start apart, so that no two connections write to one
   -- conversation at the same moment.
   local first = math.floor(thread_number * #ids / threads)
+  local count = sticky and math.floor(#ids / threads) or #ids
   for round = 0, kRounds - 1 do
-    for step = 0, #ids - 1 do
+    for step = 0, count - 1 do
       local conversation = (first + step) % #ids
       local body = bodies[(conversation + round * 131) % #bodies + 1]
       local path = "/v1/conversations/" .. ids[conversation + 1] .. "/messages"

@@ -6,6 +6,7 @@ over a socket, so that the tests need nothing but redis-server itself.
     redis = RedisServer(directory, append_only=True)
     redis.url                       # "redis://127.0.0.1:PORT", for --redis
     redis.command("XLEN", "chatmind:stream")   # 42
+    seen = redis.monitor()          # then seen.wait_for(b"some key")
     redis.kill()                    # SIGKILL, as a crash would
     redis.start()                   # again, on the same port and files
     redis.stop()                    # SIGTERM, waited for
@@ -152,6 +153,10 @@ class RedisServer:
             reader = _Reader(sock)
             return [reader.value() for _ in commands]
 
+    def monitor(self):
+        """A Monitor of the commands that clients send from now on."""
+        return Monitor(self.port)
+
     def stop(self):
         """SIGTERM, after which redis-server syncs its files and exits; waited for."""
         self._signal(signal.SIGTERM)
@@ -169,3 +174,22 @@ class RedisServer:
     def log(self):
         path = self.directory / "redis.log"
         return path.read_text(errors="replace") if path.exists() else ""
+
+
+class Monitor:
+    """The commands that clients send Redis, as MONITOR shows them, from
+    its start; close() ends it."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
+        self.sock.sendall(_encode(["MONITOR"]))
+        self.reader = _Reader(self.sock)
+        assert self.reader.value() == b"OK"
+
+    def wait_for(self, text):
+        """Waits until a command with `text` (bytes) in it is sent."""
+        while text not in self.reader.value():
+            pass
+
+    def close(self):
+        self.sock.close()

@@ -10,6 +10,7 @@ import re
 import shutil
 import signal
 import socket
+import time
 import unittest
 
 from browser_support import GREETING, GREETING_REPLY, ChatPageTestCase
@@ -85,10 +86,21 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         last = self.nginx.requests()[-1]["upstreams"].split(", ")[-1]
         return last == f"127.0.0.1:{self.ports[name]}"
 
-    def conversation_reads(self):
-        """How often Redis read a conversation's state or lock so far."""
-        stats = self.redis.command("INFO", "commandstats").decode()
-        return int(re.search(r"cmdstat_get:calls=(\d+)", stats).group(1))
+    def hold(self, conversation):
+        """Makes the conversation's value in Redis name a step that the
+        stream does not hold, a minute ahead: its next line waits for that
+        step on the replica that takes it. Returns the step, for let_go."""
+        key = f"{PREFIX}conversation:{conversation}"
+        value = self.redis.command("GET", key)
+        state = value[value.index(b"\n") + 1:]
+        step = f"{int(time.time() * 1000) + 60000}-0"
+        self.redis.command("SET", key, b"0" * 16 + step.encode() + b"\n" + state, "KEEPTTL")
+        return step
+
+    def let_go(self, step):
+        """Appends the step a held line waits for: a pair of its own."""
+        self.redis.command("XADD", f"{PREFIX}stream", step, "op", "learn", "key", "held-key",
+                           "reply", "held-reply", "conversation", "test", "time", "0")
 
     def messages(self, conversation):
         """What nginx logged of the lines posted to `conversation`."""
@@ -127,18 +139,17 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         # stopped: let go, the line is answered before that replica exits.
         restarted = self.next_replica()
         other = "b" if restarted == "a" else "a"
-        lock = f"{PREFIX}lock:{conversation}"
-        self.redis.command("SET", lock, "the test", "PX", 20000)
-        reads = self.conversation_reads()
+        held = self.hold(conversation)
+        seen = self.redis.monitor()
+        self.addCleanup(seen.close)
         self.said.append(LINES[1])
         self.type_line(LINES[1])
-        self.wait_until(lambda: self.conversation_reads() > reads + 3,
-                        "the line to wait for its conversation")
+        seen.wait_for(conversation.encode())
         stopping = self.replicas[restarted]
         stopping.process.send_signal(signal.SIGTERM)
         self.wait_until(lambda: not self.accepts(restarted),
                         f"replica {restarted} to stop accepting")
-        self.redis.command("DEL", lock)
+        self.let_go(held)
         self.assertEqual(stopping.wait(), 0, stopping.stderr())
         self.wait_for_count(".reply", len(self.said))
         self.assertEqual(self.answered_by(self.messages(conversation)[-1]), restarted,

@@ -191,26 +191,23 @@ class KillTest(ReplicaTest):
         lost = [pair for pair in proven if pair not in known]
         self.assertEqual(lost, [], f"{len(lost)} of {len(proven)} pairs lost")
 
-    def kill_holding_a_conversation(self, replicas, which, talkers):
-        """Kills replica `which` while it holds a conversation's lock, as
-        between the lock taken and the reply stored: stopped once a talker's
-        request to it holds the lock, then killed if it still does."""
+    def kill_in_a_request(self, replicas, which, talkers):
+        """Kills replica `which` while a talker's request to it is under
+        way, as between the conversation read and its new state written:
+        stopped while one is, then killed if it still is."""
         process = replicas[which].process
         deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
             for talker in talkers:
                 sent = talker.sent
-                if talker.sending != which or not self.held(talker):
+                if talker.sending != which:
                     continue
                 os.kill(process.pid, signal.SIGSTOP)
-                if talker.sending == which and talker.sent == sent and self.held(talker):
+                if talker.sending == which and talker.sent == sent:
                     replicas[which].kill()
                     return
                 os.kill(process.pid, signal.SIGCONT)
-        self.fail("no request held a conversation on the replica to kill")
-
-    def held(self, talker):
-        return self.redis.command("EXISTS", f"{self.prefix}lock:{talker.conversation}") == 1
+        self.fail("no request was under way on the replica to kill")
 
     def test_a_killed_replica_conversations_go_on_elsewhere(self):
         self.start_redis()
@@ -219,7 +216,7 @@ class KillTest(ReplicaTest):
         talkers, stop = self.talk(replicas)
         self.wait_for(talkers, lambda: sum(t.received for t in talkers) >= scaled(200),
                       "the clients got replies")
-        self.kill_holding_a_conversation(replicas, 1, talkers)
+        self.kill_in_a_request(replicas, 1, talkers)
         before = [talker.received for talker in talkers]
         # Every conversation goes on, on the replicas left.
         self.wait_for(talkers, lambda: all(t.received >= b + 20 for t, b in zip(talkers, before)),

@@ -211,20 +211,24 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
   std::string utf8;
   json explanation;
   const bool explain = WantsExplanation(query);
+  // A replica may reply more than once (SharedConversations::With): only
+  // the last reply is counted.
+  ReplyOutcome outcome{};
+  Clock::duration took{};
   const auto use = [&](Conversation& conversation) {
     // Only a request that asks pays for an explanation.
     conversation.SetExplaining(explain ? Explaining::kOn : Explaining::kOff);
     const auto started = Clock::now();
     const std::string reply = conversation.Reply(cp1251);
-    const auto took = Clock::now() - started;
-    metrics_.CountReply(conversation.LastOutcome(), took);
+    took = Clock::now() - started;
+    outcome = conversation.LastOutcome();
     utf8.clear();
     AppendUtf8(reply, utf8);
     if (!explain) return;
     explanation = ExplanationJson(conversation.LastExplanation());
     // A replica's conversation hands the pair it taught to the stream, and
-    // the reply is sent once this replica learned it from there: for the
-    // client, this line taught it.
+    // the reply is sent once Redis holds it: for the client, this line
+    // taught it.
     if (const TaughtPair* pair = conversation.LastShared()) {
       std::string taught_key;
       std::string taught_reply;
@@ -243,6 +247,7 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
     found = conversations_.With(*id, Clock::now(), use);
   }
   if (!found) return UnknownConversation();
+  metrics_.CountReply(outcome, took);
   if (explain) {
     return JsonResponse(200, {{"reply", std::move(utf8)}, {"explanation", std::move(explanation)}});
   }

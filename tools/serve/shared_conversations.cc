@@ -1,22 +1,17 @@
 #include "shared_conversations.h"
 
-#include <thread>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
 
 namespace chatmind::serve {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A request holds a conversation at most this long; one that takes longer
-// (it cannot, but for a stopped machine) loses it to the next. A replica
-// killed while it held one, or a Redis restarted with the lock in its
-// append-only file, leaves the lock behind until then: shorter than the
-// wait below, so that the next request outlasts it and the conversation
-// goes on.
-constexpr auto kLease = 2000ms;
-// How long a request waits for a conversation another request holds.
+// How long a request tries to write its reply's state while other requests
+// for the same conversation write theirs first.
 constexpr auto kLongestWait = 10000ms;
-static_assert(kLease < kLongestWait);
 
 // KEYS: the set of open ids, the conversation. ARGV: the cap, now in ms,
 // the id, the time to live in seconds.
@@ -27,24 +22,20 @@ redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
 return 1
 )lua";
 
-// KEYS: the lock, the conversation, the stream. ARGV: the token, the new
+// KEYS: the conversation, the stream. ARGV: the token of the value the
+// reply was made from, a new token, the step the value named, the new
 // state, its time to live in seconds, then the fields of the step to
-// append, if any. Returns the step's id, or "" when there is none.
-constexpr std::string_view kFinish = R"lua(
-if redis.call('GET', KEYS[1]) ~= ARGV[1] then
-  return redis.error_reply('LOST the conversation was held too long and taken by another request')
-end
-local step = ''
-if #ARGV > 3 then step = redis.call('XADD', KEYS[3], '*', unpack(ARGV, 4)) end
-redis.call('SET', KEYS[2], ARGV[2], 'EX', ARGV[3])
-redis.call('DEL', KEYS[1])
-return step
-)lua";
-
-// KEYS: the lock. ARGV: the token.
-constexpr std::string_view kRelease = R"lua(
-if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end
-return 1
+// append, if any. Writes the new value when the conversation still holds
+// the old: {1, its step}; else changes nothing and returns {0, what the
+// conversation holds}, or {-1} when it is gone.
+constexpr std::string_view kWrite = R"lua(
+local current = redis.call('GET', KEYS[1])
+if not current then return {-1} end
+if string.sub(current, 1, 16) ~= ARGV[1] then return {0, current} end
+local step = ARGV[3]
+if #ARGV > 5 then step = redis.call('XADD', KEYS[2], '*', unpack(ARGV, 6)) end
+redis.call('SET', KEYS[1], ARGV[2] .. step .. '\n' .. ARGV[4], 'EX', ARGV[5])
+return {1, step}
 )lua";
 
 // KEYS: the set of open ids. ARGV: the cutoff in ms, the prefix, the idle
@@ -75,6 +66,37 @@ std::string NowMs() {
 
 Status Unexpected(const RedisValue& value) {
   return Status::IOError("Redis answered what this server did not ask for: " + value.text);
+}
+
+// A conversation's value in Redis: "" while it is new, else a token of 16
+// hexadecimal digits that each write draws afresh, the stream id of the
+// last step its lines taught, a line end, and its Conversation::State.
+struct SharedValue {
+  std::string_view token;
+  StreamId step;
+  std::string_view state;
+};
+
+std::optional<SharedValue> ParseValue(std::string_view value) {
+  if (value.empty()) return SharedValue{};
+  constexpr std::size_t kTokenSize = 16;
+  const std::size_t end = value.find('\n', kTokenSize);
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::optional<StreamId> step = StreamId::Parse(value.substr(kTokenSize, end - kTokenSize));
+  if (!step) return std::nullopt;
+  return SharedValue{value.substr(0, kTokenSize), *step, value.substr(end + 1)};
+}
+
+// Unpredictable enough that no two writes of one conversation draw alike.
+std::string NewToken() {
+  thread_local std::mt19937_64 random = [] {
+    const std::string seed = ConversationId::Random().Text();
+    std::seed_seq sequence(seed.begin(), seed.end());
+    return std::mt19937_64(sequence);
+  }();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+  return std::string(text, 16);
 }
 
 }  // namespace
@@ -110,83 +132,84 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
 StatusOr<bool> SharedConversations::With(const ConversationId& id,
                                          const std::function<void(Conversation&)>& use) {
   RedisCommands& redis = replication_.Redis();
-  const std::string lock = Key("lock:", id);
-  const std::string state_key = Key("conversation:", id);
-  const std::string token = ConversationId::Random().Text();
-  const std::string lease = std::to_string(kLease.count());
-  // The lock and the state in one exchange, without a script: the state
-  // counts only when the lock was taken.
-  const auto take = [&]() -> StatusOr<RedisValue> {
-    StatusOr<std::vector<RedisValue>> answers = redis.Pipeline(
-        {{"MULTI"}, {"SET", lock, token, "NX", "PX", lease}, {"GET", state_key}, {"EXEC"}});
-    if (!answers.ok()) return answers.status();
-    return std::move(answers.value().back());
-  };
-  const auto held_by_another = [](const RedisValue& exec) {
-    return exec.kind == RedisValue::Kind::kArray && exec.elements.size() == 2 &&
-           exec.elements[0].nil();
-  };
-  // Held by another request: wait for it, a little longer each time.
-  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-  auto pause = 200us;
-  StatusOr<RedisValue> taken = take();
-  while (taken.ok() && held_by_another(*taken)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return Status::Busy("another request held the conversation for too long");
+  const std::string key = Key("conversation:", id);
+  const std::optional<SharedStateCache::Copy> cached = cache_.Find(id);
+  SharedStateCache::Copy latest;
+  if (cached && !cached->moved) {
+    latest = *cached;
+  } else {
+    StatusOr<RedisValue> read = redis.Command({"GET", key});
+    if (!read.ok()) return read.status();
+    if (read->nil()) {
+      cache_.Erase(id);
+      return false;
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(2 * pause, 20ms);
-    taken = take();
+    if (read->kind != RedisValue::Kind::kString) return Unexpected(*read);
+    latest.value = std::move(read->text);
+    // A copy that was the latest after all: the conversation came back.
+    latest.moved = cached && cached->value != latest.value;
   }
-  if (!taken.ok()) return taken.status();
-  if (taken->kind != RedisValue::Kind::kArray || taken->elements.size() != 2) {
-    return Unexpected(*taken);
-  }
-  if (taken->elements[1].nil()) {
-    redis.Eval(kRelease, {lock}, {token});
-    return false;
-  }
-
-  Conversation conversation(mind_);
-  conversation.SetLabel(id.Text());
-  try {
-    const std::string& state = taken->elements[1].text;
-    if (!state.empty()) {
-      if (Status restored = conversation.RestoreState(state); !restored.ok()) {
+  const std::string ttl = std::to_string(limits_.idle.count());
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+  for (;;) {
+    const std::optional<SharedValue> value = ParseValue(latest.value);
+    if (!value) throw std::runtime_error("the conversation's value in Redis is damaged");
+    // The conversation's own lessons come before its next reply, wherever
+    // they were taught.
+    if (replication_.Taken() < value->step) {
+      if (Status learned = replication_.WaitLearned(value->step); !learned.ok()) return learned;
+    }
+    Conversation conversation(mind_);
+    conversation.SetLabel(id.Text());
+    if (!value->state.empty()) {
+      if (Status restored = conversation.RestoreState(value->state); !restored.ok()) {
         throw std::runtime_error("the conversation's state in Redis is damaged: " +
                                  restored.message());
       }
     }
     use(conversation);
-  } catch (...) {
-    redis.Eval(kRelease, {lock}, {token});
-    throw;
+
+    const std::string token = NewToken();
+    const std::string step = value->step.Text();
+    std::string state = conversation.State();
+    std::vector<std::string_view> arguments = {value->token, token, step, state, ttl};
+    std::string time;
+    if (const TaughtPair* pair = conversation.LastShared()) {
+      time = std::to_string(
+          std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
+              .count());
+      arguments.insert(arguments.end(), {"op", "learn", "key", pair->key, "reply", pair->reply,
+                                         "conversation", pair->conversation, "time", time});
+    }
+    StatusOr<RedisValue> written = redis.Eval(kWrite, {key, replication_.stream_key()}, arguments);
+    if (!written.ok()) return written.status();
+    const std::vector<RedisValue>& answer = written->elements;
+    if (written->kind != RedisValue::Kind::kArray || answer.empty() ||
+        answer[0].kind != RedisValue::Kind::kInteger) {
+      return Unexpected(*written);
+    }
+    if (answer[0].integer < 0) {
+      cache_.Erase(id);
+      return false;
+    }
+    if (answer[0].integer == 1 && answer.size() == 2) {
+      cache_.Keep(id, {token + answer[1].text + '\n' + state, latest.moved},
+                  SharedStateCache::Clock::now());
+      return true;
+    }
+    // Another request wrote first: reply again, from what it left.
+    if (answer.size() != 2 || answer[1].kind != RedisValue::Kind::kString) {
+      return Unexpected(*written);
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      return Status::Busy("other requests kept changing the conversation for too long");
+    }
+    latest = {std::move(written.value().elements[1].text), true};
   }
-  std::vector<std::string> arguments = {token, conversation.State(),
-                                        std::to_string(limits_.idle.count())};
-  if (const TaughtPair* pair = conversation.LastShared()) {
-    const std::string time = std::to_string(
-        std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
-            .count());
-    arguments.insert(arguments.end(), {"op", "learn", "key", pair->key, "reply", pair->reply,
-                                       "conversation", pair->conversation, "time", time});
-  }
-  const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  StatusOr<RedisValue> finished =
-      redis.Eval(kFinish, {lock, state_key, replication_.stream_key()}, views);
-  if (!finished.ok()) return finished.status();
-  if (finished->kind == RedisValue::Kind::kError) {
-    return Status::Busy("the conversation was taken by another request: " + finished->text);
-  }
-  if (!finished->text.empty()) {
-    const std::optional<StreamId> step = StreamId::Parse(finished->text);
-    if (!step) return Unexpected(*finished);
-    if (Status learned = replication_.WaitLearned(*step); !learned.ok()) return learned;
-  }
-  return true;
 }
 
 StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
+  cache_.Erase(id);
   StatusOr<std::vector<RedisValue>> closed = replication_.Redis().Pipeline(
       {{"DEL", Key("conversation:", id)}, {"ZREM", set_key_, id.Text()}});
   if (!closed.ok()) return closed.status();
@@ -194,6 +217,7 @@ StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
 }
 
 Status SharedConversations::Expire() {
+  cache_.DropOlder(SharedStateCache::Clock::now() - limits_.idle);
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
   const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idle);

@@ -12,23 +12,29 @@
 #include "conversation_id.h"
 #include "conversation_store.h"
 #include "replication.h"
+#include "shared_state_cache.h"
 
 namespace chatmind::serve {
 
 // The open conversations of replicas of one mind, kept in Redis so that any
-// replica continues any conversation: each one's state (Conversation::State)
-// under PREFIX "conversation:" ID, with the idle expiry as its time to live,
-// and every open id in the sorted set PREFIX "conversations" by the time it
-// was last used.
+// replica continues any conversation: each one's value (a token, the last
+// step its lines taught, its Conversation::State) under PREFIX
+// "conversation:" ID, with the idle expiry as its time to live, and every
+// open id in the sorted set PREFIX "conversations" by the time it was last
+// used.
 //
-// A request takes a conversation's lock in Redis (PREFIX "lock:" ID, with a
-// random token and a lease) together with its state, replies from a
-// conversation restored from that state over this replica's mind, and then,
-// as one step, appends the pair it taught to the stream, stores the new
-// state and lets the lock go. So requests for one conversation are answered
-// one after the other, on whatever replicas they arrive, none from a state
-// another is changing. Every function may be called from any thread; each
-// uses the thread's own connection to Redis.
+// A request replies from a conversation restored from its latest value
+// over this replica's mind, once this replica took the steps that the
+// conversation taught; then, as one step in Redis, it checks that the
+// value is still the one it replied from, appends the pair the reply
+// taught to the stream and writes the new value. When another request
+// wrote first, the reply is made again from what that one left. So every
+// reply that is sent was made from the state the one before it left, on
+// whatever replicas they arrive, and none overwrites another's state. The
+// latest value comes from this replica's own copy when the conversation's
+// last line was answered here, else from Redis (SharedStateCache). Every
+// function may be called from any thread; each uses the thread's own
+// connection to Redis.
 class SharedConversations {
  public:
   // `mind` and `replication` must outlive the store.
@@ -38,12 +44,14 @@ class SharedConversations {
   // Redis is unavailable.
   StatusOr<std::optional<ConversationId>> Open();
 
-  // Calls `use(conversation)` with the conversation `id` while no other
-  // request uses it, then keeps what it became and learns the pair it
-  // taught, as above, returning once this replica took the pair. False
-  // when no such conversation is open; kIOError when Redis is unavailable,
-  // kBusy when another request held the conversation for the whole
-  // patience. When `use` throws, the conversation is let go unchanged.
+  // Calls `use(conversation)` with the conversation `id`, then keeps what
+  // it became and appends the pair it taught, as above, returning once
+  // Redis holds both. `use` is called again, on a conversation restored
+  // afresh, each time another request changed the conversation first; only
+  // the last call's reply counts. False when no such conversation is open;
+  // kIOError when Redis is unavailable, kBusy when other requests kept
+  // changing the conversation for the whole patience. When `use` throws,
+  // the conversation stays as it was.
   StatusOr<bool> With(const ConversationId& id, const std::function<void(Conversation&)>& use);
 
   // Closes the conversation `id`; false when none such was open.
@@ -66,6 +74,7 @@ class SharedConversations {
   const std::string prefix_;
   const std::string set_key_;
   std::atomic<std::size_t> open_{0};
+  SharedStateCache cache_;
 };
 
 }  // namespace chatmind::serve

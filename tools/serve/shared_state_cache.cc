@@ -1,0 +1,43 @@
+#include "shared_state_cache.h"
+
+#include <vector>
+
+namespace chatmind::serve {
+
+std::optional<SharedStateCache::Copy> SharedStateCache::Find(const ConversationId& id) {
+  Shard& shard = ShardOf(id);
+  const std::lock_guard lock(shard.mutex);
+  const std::unique_ptr<Entry>* entry = shard.map.Find(id);
+  if (!entry) return std::nullopt;
+  return (*entry)->copy;
+}
+
+void SharedStateCache::Keep(const ConversationId& id, Copy copy, Clock::time_point now) {
+  auto entry = std::make_unique<Entry>(Entry{std::move(copy), now});
+  Shard& shard = ShardOf(id);
+  const std::lock_guard lock(shard.mutex);
+  if (std::unique_ptr<Entry>* kept = shard.map.Find(id)) {
+    *kept = std::move(entry);
+  } else {
+    shard.map.Insert(id, std::move(entry));
+  }
+}
+
+void SharedStateCache::Erase(const ConversationId& id) {
+  Shard& shard = ShardOf(id);
+  const std::lock_guard lock(shard.mutex);
+  shard.map.Erase(id);
+}
+
+void SharedStateCache::DropOlder(Clock::time_point cutoff) {
+  for (Shard& shard : shards_) {
+    const std::lock_guard lock(shard.mutex);
+    std::vector<ConversationId> old;
+    shard.map.ForEach([&](const ConversationId& id, const std::unique_ptr<Entry>& entry) {
+      if (entry->kept < cutoff) old.push_back(id);
+    });
+    for (const ConversationId& id : old) shard.map.Erase(id);
+  }
+}
+
+}  // namespace chatmind::serve
