@@ -133,16 +133,39 @@ bool Api::Blocks(const Request& request) {
 }
 
 Response Api::Handle(const Request& request) {
+  Response response;
+  Answer(request, nullptr, [&response](Response answer) { response = std::move(answer); });
+  return response;
+}
+
+void Api::Handle(const Request& request, const Respond& respond) {
+  Answer(request, replica_ ? AsyncRedisCommands::OfThisThread() : nullptr, respond);
+}
+
+void Api::Answer(const Request& request, AsyncRedisCommands* redis, const Respond& respond) {
+  std::optional<Response> response;
   try {
-    return Route(request);
+    response = Route(request, redis, respond);
+  } catch (...) {
+    response = Failure(std::current_exception());
+  }
+  if (response) respond(std::move(*response));
+}
+
+Response Api::Failure(std::exception_ptr thrown) {
+  try {
+    std::rethrow_exception(thrown);
   } catch (const std::bad_alloc&) {
     return ErrorResponse(500, "internal", "the server ran out of memory for this request");
   } catch (const std::exception& error) {
     return ErrorResponse(500, "internal", error.what());
+  } catch (...) {
+    return ErrorResponse(500, "internal", "the request failed");
   }
 }
 
-Response Api::Route(const Request& request) {
+std::optional<Response> Api::Route(const Request& request, AsyncRedisCommands* redis,
+                                   const Respond& respond) {
   const std::size_t question = request.target.find('?');
   const std::string_view path = request.target.substr(0, question);
   const std::string_view query =
@@ -177,7 +200,8 @@ Response Api::Route(const Request& request) {
   if (id.ends_with(kMessages)) {
     id.remove_suffix(kMessages.size());
     if (id.find('/') != std::string_view::npos) return NotFound();
-    return method == "POST" ? Message(request, id, query) : MethodNotAllowed("POST");
+    if (method != "POST") return MethodNotAllowed("POST");
+    return Message(request, id, query, redis, respond);
   }
   if (id.find('/') != std::string_view::npos) return NotFound();
   return method == "DELETE" ? CloseConversation(id) : MethodNotAllowed("DELETE");
@@ -195,7 +219,21 @@ Response Api::OpenConversation(const Request& request) {
   return JsonResponse(201, {{"id", id->Text()}});
 }
 
-Response Api::Message(const Request& request, std::string_view id_text, std::string_view query) {
+// A line posted to a conversation, and what its reply came to.
+struct Api::Line {
+  std::string cp1251;
+  bool explain = false;
+  std::string utf8;
+  json explanation;
+  // A replica may reply more than once (SharedConversations::With): only
+  // the last reply counts.
+  ReplyOutcome outcome{};
+  Clock::duration took{};
+};
+
+std::optional<Response> Api::Message(const Request& request, std::string_view id_text,
+                                     std::string_view query, AsyncRedisCommands* redis,
+                                     const Respond& respond) {
   MessageReader body;
   if (!json::sax_parse(request.body, &body) || !body.is_object()) {
     return ErrorResponse(
@@ -203,55 +241,66 @@ Response Api::Message(const Request& request, std::string_view id_text, std::str
         "the body must be a JSON object in UTF-8, such as {\"text\": \"Привет!\"}");
   }
   if (!body.text()) return ErrorResponse(400, "bad_text", "the body needs \"text\", a string");
-  std::string cp1251;
-  if (const Status status = AppendWindows1251(*body.text(), cp1251); !status) {
+  auto line = std::make_shared<Line>();
+  if (const Status status = AppendWindows1251(*body.text(), line->cp1251); !status) {
     return ErrorResponse(422, "unencodable_text", status.message());
   }
+  line->explain = WantsExplanation(query);
   const auto id = ConversationId::Parse(id_text);
-  std::string utf8;
-  json explanation;
-  const bool explain = WantsExplanation(query);
-  // A replica may reply more than once (SharedConversations::With): only
-  // the last reply is counted.
-  ReplyOutcome outcome{};
-  Clock::duration took{};
-  const auto use = [&](Conversation& conversation) {
-    // Only a request that asks pays for an explanation.
-    conversation.SetExplaining(explain ? Explaining::kOn : Explaining::kOff);
-    const auto started = Clock::now();
-    const std::string reply = conversation.Reply(cp1251);
-    took = Clock::now() - started;
-    outcome = conversation.LastOutcome();
-    utf8.clear();
-    AppendUtf8(reply, utf8);
-    if (!explain) return;
-    explanation = ExplanationJson(conversation.LastExplanation());
-    // A replica's conversation hands the pair it taught to the stream, and
-    // the reply is sent once Redis holds it: for the client, this line
-    // taught it.
-    if (const TaughtPair* pair = conversation.LastShared()) {
-      std::string taught_key;
-      std::string taught_reply;
-      AppendUtf8(pair->key, taught_key);
-      AppendUtf8(pair->reply, taught_reply);
-      explanation["learned"] = {{"key", std::move(taught_key)}, {"reply", std::move(taught_reply)}};
-    }
-  };
   if (!id) return UnknownConversation();
-  bool found = false;
-  if (replica_) {
-    const StatusOr<bool> used = replica_->conversations.With(*id, use);
-    if (!used.ok()) return StoreUnavailable(used.status());
-    found = used.value();
-  } else {
-    found = conversations_.With(*id, Clock::now(), use);
+  if (!replica_) {
+    const auto say = [&](Conversation& conversation) { Say(*line, conversation); };
+    if (!conversations_.With(*id, Clock::now(), say)) return UnknownConversation();
+    return Said(*line);
   }
-  if (!found) return UnknownConversation();
-  metrics_.CountReply(outcome, took);
-  if (explain) {
-    return JsonResponse(200, {{"reply", std::move(utf8)}, {"explanation", std::move(explanation)}});
+  replica_->conversations.With(
+      *id, [this, line](Conversation& conversation) { Say(*line, conversation); }, redis,
+      [this, line, respond](StatusOr<bool> open, std::exception_ptr thrown) {
+        respond([&]() -> Response {
+          try {
+            if (thrown) std::rethrow_exception(thrown);
+            if (!open.ok()) return StoreUnavailable(open.status());
+            if (!open.value()) return UnknownConversation();
+            return Said(*line);
+          } catch (...) {
+            return Failure(std::current_exception());
+          }
+        }());
+      });
+  return std::nullopt;
+}
+
+void Api::Say(Line& line, Conversation& conversation) {
+  // Only a request that asks pays for an explanation.
+  conversation.SetExplaining(line.explain ? Explaining::kOn : Explaining::kOff);
+  const auto started = Clock::now();
+  const std::string reply = conversation.Reply(line.cp1251);
+  line.took = Clock::now() - started;
+  line.outcome = conversation.LastOutcome();
+  line.utf8.clear();
+  AppendUtf8(reply, line.utf8);
+  if (!line.explain) return;
+  line.explanation = ExplanationJson(conversation.LastExplanation());
+  // A replica's conversation hands the pair it taught to the stream, and
+  // the reply is sent once Redis holds it: for the client, this line
+  // taught it.
+  if (const TaughtPair* pair = conversation.LastShared()) {
+    std::string taught_key;
+    std::string taught_reply;
+    AppendUtf8(pair->key, taught_key);
+    AppendUtf8(pair->reply, taught_reply);
+    line.explanation["learned"] = {{"key", std::move(taught_key)},
+                                   {"reply", std::move(taught_reply)}};
   }
-  return ReplyResponse(utf8);
+}
+
+Response Api::Said(Line& line) {
+  metrics_.CountReply(line.outcome, line.took);
+  if (line.explain) {
+    return JsonResponse(
+        200, {{"reply", std::move(line.utf8)}, {"explanation", std::move(line.explanation)}});
+  }
+  return ReplyResponse(line.utf8);
 }
 
 Response Api::CloseConversation(std::string_view id_text) {

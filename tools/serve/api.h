@@ -1,6 +1,8 @@
 #ifndef CHATMIND_TOOLS_SERVE_API_H_
 #define CHATMIND_TOOLS_SERVE_API_H_
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,21 +62,42 @@ class Api {
   Api(Mind& mind, ConversationStore& conversations, Metrics& metrics, ApiSettings settings,
       std::optional<Replica> replica = std::nullopt);
 
+  using Respond = std::function<void(Response)>;
+
   // The response to `request`. Never throws: an unexpected failure (no
-  // memory, say) is a 500.
+  // memory, say) is a 500. A replica's message waits for Redis.
   Response Handle(const Request& request);
+
+  // Gives the response to `request` to `respond`, which must not throw,
+  // once: before Handle returns or, for a replica's message on a thread
+  // with commands of its own for Redis (AsyncRedisCommands::OfThisThread),
+  // later on that thread, once Redis has answered.
+  void Handle(const Request& request, const Respond& respond);
 
   // Whether handling `request` may take long (a save), so that it belongs
   // on a thread that no network event waits for.
   static bool Blocks(const Request& request);
 
  private:
-  Response Route(const Request& request);
+  struct Line;
+
+  // As Handle, over `redis`, or the thread's shared connection for nullptr.
+  void Answer(const Request& request, AsyncRedisCommands* redis, const Respond& respond);
+  // The response, or nothing when `respond` has it or will.
+  std::optional<Response> Route(const Request& request, AsyncRedisCommands* redis,
+                                const Respond& respond);
+  // The 500 for what a request threw.
+  static Response Failure(std::exception_ptr thrown);
   // The conversations of a replica, in Redis.
   Response OpenShared();
   Response CloseShared(const ConversationId& id);
   Response OpenConversation(const Request& request);
-  Response Message(const Request& request, std::string_view id, std::string_view query);
+  std::optional<Response> Message(const Request& request, std::string_view id,
+                                  std::string_view query, AsyncRedisCommands* redis,
+                                  const Respond& respond);
+  // Replies to the line in `conversation`; the response to what it said.
+  void Say(Line& line, Conversation& conversation);
+  Response Said(Line& line);
   Response CloseConversation(std::string_view id);
   Response Health();
   // The admin's requests, in admin_api.cc: saving and curating the mind.

@@ -145,7 +145,12 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!admitted_) {
       return Write(ErrorResponse(503, "shutting_down", "the server is shutting down"));
     }
-    if (!Api::Blocks(request_)) return Write(shared_.api.Handle(request_));
+    if (!Api::Blocks(request_)) {
+      // At once, or once Redis answered a replica on this thread.
+      return shared_.api.Handle(request_, [self = shared_from_this()](Response response) {
+        self->Write(std::move(response));
+      });
+    }
     stream_.expires_never();
     asio::post(shared_.blocking, [self = shared_from_this()] {
       Response response = self->shared_.api.Handle(self->request_);
@@ -304,7 +309,7 @@ class HttpServer::Impl {
     return "http://" + host + ":" + std::to_string(endpoint.port()) + "/";
   }
 
-  void Run(std::size_t threads, std::function<void()> tick) {
+  void Run(std::size_t threads, std::function<void()> tick, const WorkerStart& start_worker) {
     tick_ = std::move(tick);
     for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
       workers_.push_back(std::make_unique<Worker>());
@@ -315,8 +320,12 @@ class HttpServer::Impl {
       if (!error) Stop();
     });
     std::vector<std::thread> pool;
-    for (auto& worker : workers_)
-      pool.emplace_back([&context = worker->context] { context.run(); });
+    for (auto& worker : workers_) {
+      pool.emplace_back([&context = worker->context, &start_worker] {
+        const std::shared_ptr<void> kept = start_worker ? start_worker(context) : nullptr;
+        context.run();
+      });
+    }
     control_.run();
     for (auto& worker : workers_) worker->context.stop();
     for (std::thread& thread : pool) thread.join();
@@ -406,8 +415,8 @@ Status HttpServer::Listen(const std::string& host, std::uint16_t port) {
 
 std::string HttpServer::Url() const { return impl_->Url(); }
 
-void HttpServer::Run(std::size_t threads, std::function<void()> tick) {
-  impl_->Run(threads, std::move(tick));
+void HttpServer::Run(std::size_t threads, std::function<void()> tick, WorkerStart start_worker) {
+  impl_->Run(threads, std::move(tick), start_worker);
 }
 
 }  // namespace chatmind::serve

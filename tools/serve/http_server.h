@@ -12,6 +12,10 @@
 #include "api.h"
 #include "chatmind/status.hpp"
 
+namespace boost::asio {
+class io_context;
+}  // namespace boost::asio
+
 namespace chatmind::serve {
 
 // What a client may send and how long it may take: nobody holds the server
@@ -37,11 +41,16 @@ class HttpServer {
   // The chat page's URL, e.g. "http://127.0.0.1:8080/".
   std::string Url() const;
 
+  // What each worker thread does first, with the I/O context it runs:
+  // what it returns is kept until the thread ends, after the context has
+  // stopped (a replica's connection to Redis, for that thread's requests).
+  using WorkerStart = std::function<std::shared_ptr<void>(boost::asio::io_context&)>;
+
   // Serves on `threads` threads, calling `tick` about once a second on one
   // of them, until SIGINT or SIGTERM. Then it stops accepting, answers
   // requests that come after on open connections with 503, waits for the
   // requests in flight (at most the request timeout), and returns.
-  void Run(std::size_t threads, std::function<void()> tick);
+  void Run(std::size_t threads, std::function<void()> tick, WorkerStart start_worker = nullptr);
 
  private:
   class Impl;

@@ -14,37 +14,6 @@ timeval TimevalOf(std::chrono::milliseconds timeout) {
           static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
 }
 
-RedisValue ValueOf(const redisReply& reply) {
-  RedisValue value;
-  switch (reply.type) {
-    case REDIS_REPLY_STRING:
-      value.kind = RedisValue::Kind::kString;
-      value.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_STATUS:
-      value.kind = RedisValue::Kind::kStatus;
-      value.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_ERROR:
-      value.kind = RedisValue::Kind::kError;
-      value.text.assign(reply.str, reply.len);
-      break;
-    case REDIS_REPLY_INTEGER:
-      value.kind = RedisValue::Kind::kInteger;
-      value.integer = reply.integer;
-      break;
-    case REDIS_REPLY_ARRAY:
-      value.kind = RedisValue::Kind::kArray;
-      for (std::size_t i = 0; i < reply.elements; ++i) {
-        value.elements.push_back(ValueOf(*reply.element[i]));
-      }
-      break;
-    default:
-      break;
-  }
-  return value;
-}
-
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& number) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -74,6 +43,37 @@ bool ClosedWhileIdle(const redisContext& context) {
 }
 
 }  // namespace
+
+RedisValue RedisValueOf(const redisReply& reply) {
+  RedisValue value;
+  switch (reply.type) {
+    case REDIS_REPLY_STRING:
+      value.kind = RedisValue::Kind::kString;
+      value.text.assign(reply.str, reply.len);
+      break;
+    case REDIS_REPLY_STATUS:
+      value.kind = RedisValue::Kind::kStatus;
+      value.text.assign(reply.str, reply.len);
+      break;
+    case REDIS_REPLY_ERROR:
+      value.kind = RedisValue::Kind::kError;
+      value.text.assign(reply.str, reply.len);
+      break;
+    case REDIS_REPLY_INTEGER:
+      value.kind = RedisValue::Kind::kInteger;
+      value.integer = reply.integer;
+      break;
+    case REDIS_REPLY_ARRAY:
+      value.kind = RedisValue::Kind::kArray;
+      for (std::size_t i = 0; i < reply.elements; ++i) {
+        value.elements.push_back(RedisValueOf(*reply.element[i]));
+      }
+      break;
+    default:
+      break;
+  }
+  return value;
+}
 
 StatusOr<RedisAddress> ParseRedisUrl(std::string_view url) {
   const auto bad = [url](std::string_view why) {
@@ -186,7 +186,7 @@ StatusOr<std::vector<RedisValue>> RedisConnection::Pipeline(
   for (std::size_t i = 0; i < commands.size(); ++i) {
     void* reply = nullptr;
     if (redisGetReply(context_, &reply) != REDIS_OK || !reply) return Broken("reading");
-    answers.push_back(ValueOf(*static_cast<redisReply*>(reply)));
+    answers.push_back(RedisValueOf(*static_cast<redisReply*>(reply)));
     freeReplyObject(reply);
   }
   return answers;

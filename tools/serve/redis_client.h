@@ -12,6 +12,7 @@
 #include "chatmind/status_or.hpp"
 
 struct redisContext;
+struct redisReply;
 
 namespace chatmind::serve {
 
@@ -22,6 +23,10 @@ struct RedisAddress {
   int db = 0;
   std::string password;  // empty: no AUTH
 };
+
+// How long a command waits for its answer before its connection counts as
+// broken.
+inline constexpr std::chrono::milliseconds kRedisTimeout{2000};
 
 // Reads a redis:// URL; kInvalidArgument says what is wrong with it.
 StatusOr<RedisAddress> ParseRedisUrl(std::string_view url);
@@ -36,6 +41,9 @@ struct RedisValue {
 
   bool nil() const { return kind == Kind::kNil; }
 };
+
+// An answer as hiredis read it.
+RedisValue RedisValueOf(const redisReply& reply);
 
 // What a caller may ask of Redis, over whatever carries the commands.
 class RedisCommands {

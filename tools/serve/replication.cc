@@ -108,7 +108,7 @@ Replication::Replication(Mind& mind, ReplicationSettings settings)
   // more made smaller groups, in the replicas' benchmark.
   const std::size_t lanes = 2 * std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < lanes; ++i) {
-    lanes_.push_back(std::make_unique<GroupedRedisConnection>(settings_.redis, 2000ms));
+    lanes_.push_back(std::make_unique<GroupedRedisConnection>(settings_.redis, kRedisTimeout));
   }
 }
 
@@ -202,7 +202,7 @@ StatusOr<std::size_t> Replication::Forget(std::string_view key, std::string_view
 }
 
 void Replication::FollowLoop() {
-  RedisConnection redis(settings_.redis, kFollowBlock + 2000ms);
+  RedisConnection redis(settings_.redis, kFollowBlock + kRedisTimeout);
   StreamId from;
   {
     const std::lock_guard lock(mutex_);

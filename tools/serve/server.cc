@@ -2,13 +2,16 @@
 
 #include <sys/resource.h>
 
+#include <boost/asio/io_context.hpp>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <variant>
 
 #include "api.h"
+#include "asio_redis_connection.h"
 #include "bundled_mind.h"
 #include "chatmind/settings.hpp"
 #include "chatmind/windows1251.hpp"
@@ -192,32 +195,47 @@ int Serve(const ServeOptions& options, Setup setup) {
   // A thread serves only its own connections, so one that the kernel
   // preempts holds them all up: a few threads a processor keep the
   // processors busy and let each thread find several requests ready when it
-  // runs (fewer context switches a request). A replica's requests also wait
-  // for Redis, which takes more threads still.
+  // runs (fewer context switches a request). A replica's messages wait for
+  // Redis without holding their thread.
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads =
-      options.threads > 0 ? options.threads : (replica ? 8 : 3) * processors;
+  const std::size_t threads = options.threads > 0 ? options.threads : 3 * processors;
+  // Each thread of a replica has a connection of its own to Redis.
+  HttpServer::WorkerStart start_worker;
+  if (replica) {
+    start_worker = [&replication](boost::asio::io_context& context) -> std::shared_ptr<void> {
+      auto* connection =
+          new AsioRedisConnection(context, replication->settings().redis, kRedisTimeout);
+      AsyncRedisCommands::SetOfThisThread(connection);
+      return std::shared_ptr<AsioRedisConnection>(connection, [](AsioRedisConnection* gone) {
+        AsyncRedisCommands::SetOfThisThread(nullptr);
+        delete gone;
+      });
+    };
+  }
   // Whether a replica's last look for idle conversations worked: a failure
   // is told once, not every second.
   bool expiring = true;
-  server.Run(threads, [&] {
-    conversations.Expire(Clock::now());
-    if (journal.Check()) metrics.CountJournalError();
-    if (replica) {
-      if (const Status expired = shared->Expire(); expired.ok() != expiring) {
-        expiring = expired.ok();
-        std::cerr << "chatmind: "
-                  << (expiring ? "closing idle conversations in Redis again"
-                               : "cannot close idle conversations in Redis: " + expired.message() +
-                                     "; trying again every second")
-                  << "\n";
-      }
-      metrics.SetReplica(replication->Health().ok(), replication->BehindSeconds());
-      // It cannot take the steps it missed: it stops as on SIGTERM, and
-      // exits with the reason, to start again from the snapshot.
-      if (!replication->Lost().ok()) std::raise(SIGTERM);
-    }
-  });
+  server.Run(
+      threads,
+      [&] {
+        conversations.Expire(Clock::now());
+        if (journal.Check()) metrics.CountJournalError();
+        if (replica) {
+          if (const Status expired = shared->Expire(); expired.ok() != expiring) {
+            expiring = expired.ok();
+            std::cerr << "chatmind: "
+                      << (expiring ? "closing idle conversations in Redis again"
+                                   : "cannot close idle conversations in Redis: " +
+                                         expired.message() + "; trying again every second")
+                      << "\n";
+          }
+          metrics.SetReplica(replication->Health().ok(), replication->BehindSeconds());
+          // It cannot take the steps it missed: it stops as on SIGTERM, and
+          // exits with the reason, to start again from the snapshot.
+          if (!replication->Lost().ok()) std::raise(SIGTERM);
+        }
+      },
+      start_worker);
 
   int status = 0;
   if (!setup.state_path.empty() && conversations.size() > 0) {

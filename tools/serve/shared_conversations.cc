@@ -9,9 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a request tries to write its reply's state while other requests
-// for the same conversation write theirs first.
+// How long, and how many times, a request replies again while other
+// requests for the same conversation write theirs first.
 constexpr auto kLongestWait = 10000ms;
+constexpr int kMostAttempts = 100;
 
 // KEYS: the set of open ids, the conversation. ARGV: the cap, now in ms,
 // the id, the time to live in seconds.
@@ -129,83 +130,137 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
   }
 }
 
-StatusOr<bool> SharedConversations::With(const ConversationId& id,
-                                         const std::function<void(Conversation&)>& use) {
-  RedisCommands& redis = replication_.Redis();
-  const std::string key = Key("conversation:", id);
-  const std::optional<SharedStateCache::Copy> cached = cache_.Find(id);
+// One request's turn in a conversation, from reading its value to
+// writing the new one, carried from one answer of Redis to the next.
+struct SharedConversations::Turn {
+  const ConversationId id;
+  const std::string key;
+  const std::function<void(Conversation&)> use;
+  AsyncRedisCommands& redis;
+  const Finished finished;
+  const std::chrono::steady_clock::time_point deadline;
+  // What this replica wrote last, if it kept it; the value replied from.
+  std::optional<SharedStateCache::Copy> cached;
   SharedStateCache::Copy latest;
-  if (cached && !cached->moved) {
-    latest = *cached;
-  } else {
-    StatusOr<RedisValue> read = redis.Command({"GET", key});
-    if (!read.ok()) return read.status();
-    if (read->nil()) {
-      cache_.Erase(id);
-      return false;
-    }
-    if (read->kind != RedisValue::Kind::kString) return Unexpected(*read);
-    latest.value = std::move(read->text);
-    // A copy that was the latest after all: the conversation came back.
-    latest.moved = cached && cached->value != latest.value;
+  // What this reply would write, and its token.
+  std::string token;
+  std::string state;
+  int attempts = 0;
+};
+
+void SharedConversations::With(const ConversationId& id, std::function<void(Conversation&)> use,
+                               AsyncRedisCommands* redis, Finished finished) {
+  std::optional<BlockingRedisCommands> blocking;
+  if (!redis) redis = &blocking.emplace(replication_.Redis());
+  auto turn = std::make_shared<Turn>(Turn{id,
+                                          Key("conversation:", id),
+                                          std::move(use),
+                                          *redis,
+                                          std::move(finished),
+                                          std::chrono::steady_clock::now() + kLongestWait,
+                                          cache_.Find(id),
+                                          {},
+                                          {},
+                                          {},
+                                          0});
+  if (turn->cached && !turn->cached->moved) {
+    turn->latest = *turn->cached;
+    return Reply(turn);
   }
-  const std::string ttl = std::to_string(limits_.idle.count());
-  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-  for (;;) {
-    const std::optional<SharedValue> value = ParseValue(latest.value);
-    if (!value) throw std::runtime_error("the conversation's value in Redis is damaged");
-    // The conversation's own lessons come before its next reply, wherever
-    // they were taught.
-    if (replication_.Taken() < value->step) {
-      if (Status learned = replication_.WaitLearned(value->step); !learned.ok()) return learned;
+  redis->Send({"GET", turn->key}, [this, turn](StatusOr<RedisValue> read) {
+    if (!read.ok()) return turn->finished(read.status(), nullptr);
+    if (read->nil()) {
+      cache_.Erase(turn->id);
+      return turn->finished(false, nullptr);
     }
-    Conversation conversation(mind_);
-    conversation.SetLabel(id.Text());
+    if (read->kind != RedisValue::Kind::kString) return turn->finished(Unexpected(*read), nullptr);
+    turn->latest.value = std::move(read->text);
+    // A copy that was the latest after all: the conversation came back.
+    turn->latest.moved = turn->cached && turn->cached->value != turn->latest.value;
+    Reply(turn);
+  });
+}
+
+void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
+  std::vector<std::string_view> arguments;
+  std::string step;
+  std::string time;
+  const std::string ttl = std::to_string(limits_.idle.count());
+  const std::optional<SharedValue> value = ParseValue(turn->latest.value);
+  if (!value) {
+    return turn->finished(false, std::make_exception_ptr(std::runtime_error(
+                                     "the conversation's value in Redis is damaged")));
+  }
+  // The conversation's own lessons come before its next reply, wherever
+  // they were taught. Seldom waited for: its last line went to another
+  // replica, whose step this one has not taken yet.
+  if (replication_.Taken() < value->step) {
+    if (Status learned = replication_.WaitLearned(value->step); !learned.ok()) {
+      return turn->finished(learned, nullptr);
+    }
+  }
+  // The arguments point into it.
+  std::optional<Conversation> conversation;
+  try {
+    conversation.emplace(mind_);
+    conversation->SetLabel(turn->id.Text());
     if (!value->state.empty()) {
-      if (Status restored = conversation.RestoreState(value->state); !restored.ok()) {
+      if (Status restored = conversation->RestoreState(value->state); !restored.ok()) {
         throw std::runtime_error("the conversation's state in Redis is damaged: " +
                                  restored.message());
       }
     }
-    use(conversation);
-
-    const std::string token = NewToken();
-    const std::string step = value->step.Text();
-    std::string state = conversation.State();
-    std::vector<std::string_view> arguments = {value->token, token, step, state, ttl};
-    std::string time;
-    if (const TaughtPair* pair = conversation.LastShared()) {
+    turn->use(*conversation);
+    turn->token = NewToken();
+    turn->state = conversation->State();
+    step = value->step.Text();
+    arguments = {value->token, turn->token, step, turn->state, ttl};
+    if (const TaughtPair* pair = conversation->LastShared()) {
       time = std::to_string(
           std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
               .count());
       arguments.insert(arguments.end(), {"op", "learn", "key", pair->key, "reply", pair->reply,
                                          "conversation", pair->conversation, "time", time});
     }
-    StatusOr<RedisValue> written = redis.Eval(kWrite, {key, replication_.stream_key()}, arguments);
-    if (!written.ok()) return written.status();
-    const std::vector<RedisValue>& answer = written->elements;
-    if (written->kind != RedisValue::Kind::kArray || answer.empty() ||
-        answer[0].kind != RedisValue::Kind::kInteger) {
-      return Unexpected(*written);
-    }
-    if (answer[0].integer < 0) {
-      cache_.Erase(id);
-      return false;
-    }
-    if (answer[0].integer == 1 && answer.size() == 2) {
-      cache_.Keep(id, {token + answer[1].text + '\n' + state, latest.moved},
-                  SharedStateCache::Clock::now());
-      return true;
-    }
-    // Another request wrote first: reply again, from what it left.
-    if (answer.size() != 2 || answer[1].kind != RedisValue::Kind::kString) {
-      return Unexpected(*written);
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      return Status::Busy("other requests kept changing the conversation for too long");
-    }
-    latest = {std::move(written.value().elements[1].text), true};
+  } catch (...) {
+    return turn->finished(false, std::current_exception());
   }
+  // The arguments are sent before Eval returns.
+  turn->redis.Eval(kWrite, {turn->key, replication_.stream_key()}, arguments,
+                   [this, turn](StatusOr<RedisValue> written) { Written(turn, written); });
+}
+
+void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
+                                  StatusOr<RedisValue>& written) {
+  if (!written.ok()) return turn->finished(written.status(), nullptr);
+  std::vector<RedisValue>& answer = written->elements;
+  if (written->kind != RedisValue::Kind::kArray || answer.empty() ||
+      answer[0].kind != RedisValue::Kind::kInteger) {
+    return turn->finished(Unexpected(*written), nullptr);
+  }
+  if (answer[0].integer < 0) {
+    cache_.Erase(turn->id);
+    return turn->finished(false, nullptr);
+  }
+  if (answer[0].integer == 1 && answer.size() == 2) {
+    try {
+      cache_.Keep(turn->id, {turn->token + answer[1].text + '\n' + turn->state, turn->latest.moved},
+                  SharedStateCache::Clock::now());
+    } catch (const std::bad_alloc&) {
+      // Without the copy, the next line reads the conversation from Redis.
+      cache_.Erase(turn->id);
+    }
+    return turn->finished(true, nullptr);
+  }
+  // Another request wrote first: reply again, from what it left.
+  if (answer.size() != 2 || answer[1].kind != RedisValue::Kind::kString) {
+    return turn->finished(Unexpected(*written), nullptr);
+  }
+  if (++turn->attempts >= kMostAttempts || std::chrono::steady_clock::now() > turn->deadline) {
+    return turn->finished(Status::Busy("other requests kept changing the conversation"), nullptr);
+  }
+  turn->latest = {std::move(answer[1].text), true};
+  Reply(turn);
 }
 
 StatusOr<bool> SharedConversations::Close(const ConversationId& id) {

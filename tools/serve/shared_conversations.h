@@ -4,10 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "async_redis.h"
 #include "chatmind/mind.hpp"
 #include "conversation_id.h"
 #include "conversation_store.h"
@@ -34,7 +37,7 @@ namespace chatmind::serve {
 // latest value comes from this replica's own copy when the conversation's
 // last line was answered here, else from Redis (SharedStateCache). Every
 // function may be called from any thread; each uses the thread's own
-// connection to Redis.
+// connection to Redis, or With the commands it is given.
 class SharedConversations {
  public:
   // `mind` and `replication` must outlive the store.
@@ -44,15 +47,23 @@ class SharedConversations {
   // Redis is unavailable.
   StatusOr<std::optional<ConversationId>> Open();
 
+  // Called once a request's turn is over: whether the conversation was
+  // open, or why the turn failed (kIOError when Redis is unavailable,
+  // kBusy when other requests kept changing the conversation for the
+  // whole patience); or what `use` threw, and then the conversation stays
+  // as it was.
+  using Finished = std::function<void(StatusOr<bool> open, std::exception_ptr thrown)>;
+
   // Calls `use(conversation)` with the conversation `id`, then keeps what
-  // it became and appends the pair it taught, as above, returning once
-  // Redis holds both. `use` is called again, on a conversation restored
-  // afresh, each time another request changed the conversation first; only
-  // the last call's reply counts. False when no such conversation is open;
-  // kIOError when Redis is unavailable, kBusy when other requests kept
-  // changing the conversation for the whole patience. When `use` throws,
-  // the conversation stays as it was.
-  StatusOr<bool> With(const ConversationId& id, const std::function<void(Conversation&)>& use);
+  // it became and appends the pair it taught, as above, and calls
+  // `finished` once Redis holds both. `use` is called again, on a
+  // conversation restored afresh, each time another request changed the
+  // conversation first; only the last call's reply counts. Talks to Redis
+  // through `redis`, on whose thread `finished` is then called, or with
+  // nullptr through the thread's shared connection, and then `finished` is
+  // called before With returns.
+  void With(const ConversationId& id, std::function<void(Conversation&)> use,
+            AsyncRedisCommands* redis, Finished finished);
 
   // Closes the conversation `id`; false when none such was open.
   StatusOr<bool> Close(const ConversationId& id);
@@ -66,6 +77,12 @@ class SharedConversations {
   std::size_t size() const { return open_.load(std::memory_order_relaxed); }
 
  private:
+  struct Turn;
+
+  // Replies from the turn's latest value, then writes what it became.
+  void Reply(const std::shared_ptr<Turn>& turn);
+  // Takes Redis's answer to the write.
+  void Written(const std::shared_ptr<Turn>& turn, StatusOr<RedisValue>& written);
   std::string Key(std::string_view kind, const ConversationId& id) const;
 
   Mind& mind_;
