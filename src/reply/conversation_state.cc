@@ -1,8 +1,10 @@
 #include "reply/conversation_state.h"
 
-#include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#include "base/crc32.h"
 
 namespace chatmind {
 namespace {
@@ -10,25 +12,6 @@ namespace {
 constexpr std::string_view kMark = "CMCS";
 constexpr char kVersion = 1;
 constexpr std::size_t kChecksumBytes = 4;
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-
-// CRC-32 as zlib computes it.
-std::uint32_t Crc32(std::string_view bytes) {
-  static constexpr std::array<std::uint32_t, 256> kTable = MakeCrcTable();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (const char c : bytes)
-    crc = kTable[(crc ^ static_cast<unsigned char>(c)) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void AppendNumber(std::string& out, std::uint64_t n) {
   while (n >= 0x80) {
@@ -53,10 +36,16 @@ bool TakeNumber(std::string_view& in, std::uint64_t& n) {
 }  // namespace
 
 std::string EncodeConversationState(const ReplyHistory& history) {
-  std::string out(kMark);
+  const std::vector<std::string_view> replies = history.Replies();
+  // Each number takes at most ten bytes.
+  std::size_t size = kMark.size() + 1 + 10 + kChecksumBytes;
+  for (const std::string_view reply : replies) size += 10 + reply.size();
+  std::string out;
+  out.reserve(size);
+  out = kMark;
   out.push_back(kVersion);
-  AppendNumber(out, history.size());
-  for (const std::string_view reply : history.Replies()) {
+  AppendNumber(out, replies.size());
+  for (const std::string_view reply : replies) {
     AppendNumber(out, reply.size());
     out.append(reply);
   }

@@ -47,70 +47,56 @@ AsioRedisConnection::AsioRedisConnection(asio::io_context& context, RedisAddress
 AsioRedisConnection::~AsioRedisConnection() { redisReaderFree(reader_); }
 
 void AsioRedisConnection::Send(const std::vector<std::string_view>& arguments, Answer answer) {
-  std::string command;
-  AppendArray(arguments.size(), command);
-  for (std::string_view argument : arguments) AppendBulk(argument, command);
-  Queue(command, std::move(answer));
+  Queue(std::move(answer), [&](std::string& out) {
+    AppendArray(arguments.size(), out);
+    for (std::string_view argument : arguments) AppendBulk(argument, out);
+  });
 }
 
 void AsioRedisConnection::Eval(std::string_view script, const std::vector<std::string_view>& keys,
                                const std::vector<std::string_view>& arguments, Answer answer) {
-  // What follows the script or its SHA1, kept for sending the script
-  // itself should Redis have forgotten it (it restarted).
-  std::string rest;
-  AppendBulk(std::to_string(keys.size()), rest);
-  for (std::string_view key : keys) AppendBulk(key, rest);
-  for (std::string_view argument : arguments) AppendBulk(argument, rest);
-  const std::size_t count = 3 + keys.size() + arguments.size();
-  std::string command;
-  AppendArray(count, command);
   const auto known = std::find_if(scripts_.begin(), scripts_.end(),
                                   [script](const auto& entry) { return entry.first == script; });
-  if (known == scripts_.end()) {
-    // Loaded first, for the next time; run by its text this time.
-    std::string load;
-    AppendArray(3, load);
-    AppendBulk("SCRIPT", load);
-    AppendBulk("LOAD", load);
-    AppendBulk(script, load);
-    Queue(load, [this, script](StatusOr<RedisValue> loaded) {
-      if (loaded.ok() && loaded->kind == RedisValue::Kind::kString) {
-        scripts_.emplace_back(std::string(script), std::move(loaded->text));
-      }
-    });
-    AppendBulk("EVAL", command);
-    AppendBulk(script, command);
-    command += rest;
-    return Queue(command, std::move(answer));
+  // Copied: a connection that fails as the load is queued forgets them all.
+  const std::string sha = known == scripts_.end() ? std::string() : known->second;
+  if (sha.empty()) {
+    // Loaded, for the next time, and run by its text this time.
+    Queue(
+        [this, script](StatusOr<RedisValue> loaded) {
+          if (loaded.ok() && loaded->kind == RedisValue::Kind::kString) {
+            scripts_.emplace_back(std::string(script), std::move(loaded->text));
+          }
+        },
+        [&](std::string& out) {
+          AppendArray(3, out);
+          AppendBulk("SCRIPT", out);
+          AppendBulk("LOAD", out);
+          AppendBulk(script, out);
+        });
   }
-  AppendBulk("EVALSHA", command);
-  AppendBulk(known->second, command);
-  command += rest;
-  Queue(command, [this, script, count, rest = std::move(rest),
-                  answer = std::move(answer)](StatusOr<RedisValue> answered) mutable {
-    if (!answered.ok() || answered->kind != RedisValue::Kind::kError ||
-        !answered->text.starts_with("NOSCRIPT")) {
-      return answer(std::move(answered));
-    }
-    std::erase_if(scripts_, [script](const auto& entry) { return entry.first == script; });
-    std::string again;
-    AppendArray(count, again);
-    AppendBulk("EVAL", again);
-    AppendBulk(script, again);
-    again += rest;
-    Queue(again, std::move(answer));
+  const std::string_view run = sha.empty() ? "EVAL" : "EVALSHA";
+  const std::string_view text = sha.empty() ? script : std::string_view(sha);
+  Queue(std::move(answer), [&](std::string& out) {
+    AppendArray(3 + keys.size() + arguments.size(), out);
+    AppendBulk(run, out);
+    AppendBulk(text, out);
+    AppendBulk(std::to_string(keys.size()), out);
+    for (std::string_view key : keys) AppendBulk(key, out);
+    for (std::string_view argument : arguments) AppendBulk(argument, out);
   });
 }
 
-void AsioRedisConnection::Queue(std::string_view command, Answer answer) {
-  if (waiting_.empty()) last_answer_ = Clock::now();
-  waiting_.push_back(std::move(answer));
+template <typename Encode>
+void AsioRedisConnection::Queue(Answer answer, const Encode& encode) {
+  const std::size_t before = outgoing_.size();
   try {
-    outgoing_ += command;
+    encode(outgoing_);
+    waiting_.push_back(std::move(answer));
   } catch (...) {
-    waiting_.pop_back();
+    outgoing_.resize(before);
     throw;
   }
+  if (waiting_.size() == 1) last_answer_ = Clock::now();
   Watch();
   if (state_ == State::kClosed) return Connect();
   if (state_ == State::kOpen) Write();
@@ -206,6 +192,10 @@ void AsioRedisConnection::Take(std::size_t size) {
     RedisValue value = RedisValueOf(*static_cast<redisReply*>(reply));
     freeReplyObject(reply);
     if (waiting_.empty()) return Fail("it answered a command that was not sent");
+    // Its scripts were flushed: each is loaded again when next run.
+    if (value.kind == RedisValue::Kind::kError && value.text.starts_with("NOSCRIPT")) {
+      scripts_.clear();
+    }
     Answer answer = std::move(waiting_.front());
     waiting_.pop_front();
     last_answer_ = Clock::now();
@@ -222,6 +212,8 @@ void AsioRedisConnection::Fail(const std::string& why) {
   state_ = State::kClosed;
   write_pending_ = false;
   outgoing_.clear();
+  // A Redis that restarted knows no scripts.
+  scripts_.clear();
   redisReaderFree(reader_);
   reader_ = NewReader();
   const Status failure =

@@ -45,8 +45,10 @@ class AsioRedisConnection final : public AsyncRedisCommands {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Sends `command`, encoded, whose answer goes to `answer`.
-  void Queue(std::string_view command, Answer answer);
+  // Sends the command that `encode` appends to a string, whose answer goes
+  // to `answer`.
+  template <typename Encode>
+  void Queue(Answer answer, const Encode& encode);
   void Connect();
   void Connected(const boost::system::error_code& error);
   void Write();

@@ -72,20 +72,16 @@ Status Unexpected(const RedisValue& value) {
 // A conversation's value in Redis: "" while it is new, else a token of 16
 // hexadecimal digits that each write draws afresh, the stream id of the
 // last step its lines taught, a line end, and its Conversation::State.
-struct SharedValue {
-  std::string_view token;
-  StreamId step;
-  std::string_view state;
-};
+constexpr std::size_t kTokenSize = 16;
 
-std::optional<SharedValue> ParseValue(std::string_view value) {
-  if (value.empty()) return SharedValue{};
-  constexpr std::size_t kTokenSize = 16;
+std::optional<SharedStateCache::Copy> ParseValue(std::string_view value) {
+  if (value.empty()) return SharedStateCache::Copy{"", "0-0", "", false};
   const std::size_t end = value.find('\n', kTokenSize);
   if (end == std::string_view::npos) return std::nullopt;
-  const std::optional<StreamId> step = StreamId::Parse(value.substr(kTokenSize, end - kTokenSize));
-  if (!step) return std::nullopt;
-  return SharedValue{value.substr(0, kTokenSize), *step, value.substr(end + 1)};
+  const std::string_view step = value.substr(kTokenSize, end - kTokenSize);
+  if (!StreamId::Parse(step)) return std::nullopt;
+  return SharedStateCache::Copy{std::string(value.substr(0, kTokenSize)), std::string(step),
+                                std::string(value.substr(end + 1)), false};
 }
 
 // Unpredictable enough that no two writes of one conversation draw alike.
@@ -95,9 +91,9 @@ std::string NewToken() {
     std::seed_seq sequence(seed.begin(), seed.end());
     return std::mt19937_64(sequence);
   }();
-  char text[17];
+  char text[kTokenSize + 1];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
-  return std::string(text, 16);
+  return std::string(text, kTokenSize);
 }
 
 }  // namespace
@@ -139,10 +135,9 @@ struct SharedConversations::Turn {
   AsyncRedisCommands& redis;
   const Finished finished;
   const std::chrono::steady_clock::time_point deadline;
-  // What this replica wrote last, if it kept it; the value replied from.
-  std::optional<SharedStateCache::Copy> cached;
+  // The value replied from.
   SharedStateCache::Copy latest;
-  // What this reply would write, and its token.
+  // What this reply writes, and its token.
   std::string token;
   std::string state;
   int attempts = 0;
@@ -158,54 +153,53 @@ void SharedConversations::With(const ConversationId& id, std::function<void(Conv
                                           *redis,
                                           std::move(finished),
                                           std::chrono::steady_clock::now() + kLongestWait,
-                                          cache_.Find(id),
                                           {},
                                           {},
                                           {},
                                           0});
-  if (turn->cached && !turn->cached->moved) {
-    turn->latest = *turn->cached;
+  std::optional<SharedStateCache::Copy> cached = cache_.Take(id);
+  if (cached && !cached->moved) {
+    turn->latest = std::move(*cached);
     return Reply(turn);
   }
-  redis->Send({"GET", turn->key}, [this, turn](StatusOr<RedisValue> read) {
+  std::string cached_token = cached ? std::move(cached->token) : std::string();
+  redis->Send({"GET", turn->key}, [this, turn, cached_token = std::move(cached_token)](
+                                      StatusOr<RedisValue> read) {
     if (!read.ok()) return turn->finished(read.status(), nullptr);
-    if (read->nil()) {
-      cache_.Erase(turn->id);
-      return turn->finished(false, nullptr);
+    if (read->nil()) return turn->finished(false, nullptr);
+    std::optional<SharedStateCache::Copy> value;
+    if (read->kind == RedisValue::Kind::kString) value = ParseValue(read->text);
+    if (!value) {
+      return turn->finished(false, std::make_exception_ptr(std::runtime_error(
+                                       "the conversation's value in Redis is damaged")));
     }
-    if (read->kind != RedisValue::Kind::kString) return turn->finished(Unexpected(*read), nullptr);
-    turn->latest.value = std::move(read->text);
+    turn->latest = std::move(*value);
     // A copy that was the latest after all: the conversation came back.
-    turn->latest.moved = turn->cached && turn->cached->value != turn->latest.value;
+    turn->latest.moved = !cached_token.empty() && cached_token != turn->latest.token;
     Reply(turn);
   });
 }
 
 void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
-  std::vector<std::string_view> arguments;
-  std::string step;
-  std::string time;
-  const std::string ttl = std::to_string(limits_.idle.count());
-  const std::optional<SharedValue> value = ParseValue(turn->latest.value);
-  if (!value) {
-    return turn->finished(false, std::make_exception_ptr(std::runtime_error(
-                                     "the conversation's value in Redis is damaged")));
-  }
+  const SharedStateCache::Copy& latest = turn->latest;
   // The conversation's own lessons come before its next reply, wherever
   // they were taught. Seldom waited for: its last line went to another
   // replica, whose step this one has not taken yet.
-  if (replication_.Taken() < value->step) {
-    if (Status learned = replication_.WaitLearned(value->step); !learned.ok()) {
+  if (const StreamId step = *StreamId::Parse(latest.step); replication_.Taken() < step) {
+    if (Status learned = replication_.WaitLearned(step); !learned.ok()) {
       return turn->finished(learned, nullptr);
     }
   }
+  const std::string ttl = std::to_string(limits_.idle.count());
+  std::vector<std::string_view> arguments;
+  std::string time;
   // The arguments point into it.
   std::optional<Conversation> conversation;
   try {
     conversation.emplace(mind_);
     conversation->SetLabel(turn->id.Text());
-    if (!value->state.empty()) {
-      if (Status restored = conversation->RestoreState(value->state); !restored.ok()) {
+    if (!latest.state.empty()) {
+      if (Status restored = conversation->RestoreState(latest.state); !restored.ok()) {
         throw std::runtime_error("the conversation's state in Redis is damaged: " +
                                  restored.message());
       }
@@ -213,8 +207,7 @@ void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
     turn->use(*conversation);
     turn->token = NewToken();
     turn->state = conversation->State();
-    step = value->step.Text();
-    arguments = {value->token, turn->token, step, turn->state, ttl};
+    arguments = {latest.token, turn->token, latest.step, turn->state, ttl};
     if (const TaughtPair* pair = conversation->LastShared()) {
       time = std::to_string(
           std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
@@ -238,33 +231,34 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
       answer[0].kind != RedisValue::Kind::kInteger) {
     return turn->finished(Unexpected(*written), nullptr);
   }
-  if (answer[0].integer < 0) {
-    cache_.Erase(turn->id);
-    return turn->finished(false, nullptr);
-  }
+  if (answer[0].integer < 0) return turn->finished(false, nullptr);
   if (answer[0].integer == 1 && answer.size() == 2) {
     try {
-      cache_.Keep(turn->id, {turn->token + answer[1].text + '\n' + turn->state, turn->latest.moved},
+      cache_.Keep(turn->id,
+                  {std::move(turn->token), std::move(answer[1].text), std::move(turn->state),
+                   turn->latest.moved},
                   SharedStateCache::Clock::now());
     } catch (const std::bad_alloc&) {
       // Without the copy, the next line reads the conversation from Redis.
-      cache_.Erase(turn->id);
     }
     return turn->finished(true, nullptr);
   }
   // Another request wrote first: reply again, from what it left.
-  if (answer.size() != 2 || answer[1].kind != RedisValue::Kind::kString) {
-    return turn->finished(Unexpected(*written), nullptr);
+  std::optional<SharedStateCache::Copy> value;
+  if (answer.size() == 2 && answer[1].kind == RedisValue::Kind::kString) {
+    value = ParseValue(answer[1].text);
   }
+  if (!value) return turn->finished(Unexpected(*written), nullptr);
   if (++turn->attempts >= kMostAttempts || std::chrono::steady_clock::now() > turn->deadline) {
     return turn->finished(Status::Busy("other requests kept changing the conversation"), nullptr);
   }
-  turn->latest = {std::move(answer[1].text), true};
+  turn->latest = std::move(*value);
+  turn->latest.moved = true;
   Reply(turn);
 }
 
 StatusOr<bool> SharedConversations::Close(const ConversationId& id) {
-  cache_.Erase(id);
+  cache_.Take(id);
   StatusOr<std::vector<RedisValue>> closed = replication_.Redis().Pipeline(
       {{"DEL", Key("conversation:", id)}, {"ZREM", set_key_, id.Text()}});
   if (!closed.ok()) return closed.status();

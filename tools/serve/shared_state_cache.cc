@@ -4,12 +4,15 @@
 
 namespace chatmind::serve {
 
-std::optional<SharedStateCache::Copy> SharedStateCache::Find(const ConversationId& id) {
-  Shard& shard = ShardOf(id);
-  const std::lock_guard lock(shard.mutex);
-  const std::unique_ptr<Entry>* entry = shard.map.Find(id);
+std::optional<SharedStateCache::Copy> SharedStateCache::Take(const ConversationId& id) {
+  std::unique_ptr<Entry> entry;
+  {
+    Shard& shard = ShardOf(id);
+    const std::lock_guard lock(shard.mutex);
+    entry = shard.map.Erase(id);
+  }
   if (!entry) return std::nullopt;
-  return (*entry)->copy;
+  return std::move(entry->copy);
 }
 
 void SharedStateCache::Keep(const ConversationId& id, Copy copy, Clock::time_point now) {
@@ -21,12 +24,6 @@ void SharedStateCache::Keep(const ConversationId& id, Copy copy, Clock::time_poi
   } else {
     shard.map.Insert(id, std::move(entry));
   }
-}
-
-void SharedStateCache::Erase(const ConversationId& id) {
-  Shard& shard = ShardOf(id);
-  const std::lock_guard lock(shard.mutex);
-  shard.map.Erase(id);
 }
 
 void SharedStateCache::DropOlder(Clock::time_point cutoff) {

@@ -26,16 +26,19 @@ class SharedStateCache {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // A conversation's value in Redis, in its parts.
   struct Copy {
-    std::string value;
+    std::string token;
+    std::string step;  // the stream id of the last step the conversation taught
+    std::string state;
     bool moved = false;
   };
 
-  // The copy kept for `id`, if any.
-  std::optional<Copy> Find(const ConversationId& id);
+  // Takes out the copy kept for `id`, if any: the request that replies
+  // from it keeps it again, as it then is, once Redis took what it wrote.
+  std::optional<Copy> Take(const ConversationId& id);
   // Keeps `copy` for `id`, in place of any before.
   void Keep(const ConversationId& id, Copy copy, Clock::time_point now);
-  void Erase(const ConversationId& id);
   // Drops the copies last kept before `cutoff`: their conversations have
   // expired, gone elsewhere or closed on another replica.
   void DropOlder(Clock::time_point cutoff);
