@@ -21,7 +21,7 @@ const char kServeUsage[] =
     "  --listen ADDR:PORT         where to listen (default 127.0.0.1:8080; port 0\n"
     "                             picks a free one)\n"
     "  --threads N                threads that serve requests (default: three\n"
-    "                             for each processor)\n"
+    "                             for each processor, one with --redis)\n"
     "  --fallback TEXT            the reply when nothing answers (default: from\n"
     "                             chatmind.INI in the current directory)\n"
     "  --learning on|off|review   whether conversations teach the mind: at once\n"

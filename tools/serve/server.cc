@@ -196,9 +196,11 @@ int Serve(const ServeOptions& options, Setup setup) {
   // preempts holds them all up: a few threads a processor keep the
   // processors busy and let each thread find several requests ready when it
   // runs (fewer context switches a request). A replica's messages wait for
-  // Redis without holding their thread.
+  // Redis without holding their thread, and its threads share the
+  // processors with Redis's: one a processor.
   const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = options.threads > 0 ? options.threads : 3 * processors;
+  const std::size_t threads =
+      options.threads > 0 ? options.threads : (replica ? 1 : 3) * processors;
   // Each thread of a replica has a connection of its own to Redis.
   HttpServer::WorkerStart start_worker;
   if (replica) {
