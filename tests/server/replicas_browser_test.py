@@ -91,10 +91,9 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         stream does not hold, a minute ahead: its next line waits for that
         step on the replica that takes it. Returns the step, for let_go."""
         key = f"{PREFIX}conversation:{conversation}"
-        value = self.redis.command("GET", key)
-        state = value[value.index(b"\n") + 1:]
         step = f"{int(time.time() * 1000) + 60000}-0"
-        self.redis.command("SET", key, b"0" * 16 + step.encode() + b"\n" + state, "KEEPTTL")
+        # A token of 16 bytes, then the step in 40.
+        self.redis.command("SETRANGE", key, 0, b"0" * 16 + step.encode().ljust(40))
         return step
 
     def let_go(self, step):

@@ -1,5 +1,6 @@
 #include "shared_conversations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -15,27 +16,30 @@ constexpr auto kLongestWait = 10000ms;
 constexpr int kMostAttempts = 100;
 
 // KEYS: the set of open ids, the conversation. ARGV: the cap, now in ms,
-// the id, the time to live in seconds.
+// the id, the time to live in seconds, the value of a new conversation.
 constexpr std::string_view kOpen = R"lua(
 if redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[1]) then return 0 end
-if not redis.call('SET', KEYS[2], '', 'NX', 'EX', ARGV[4]) then return -1 end
+if not redis.call('SET', KEYS[2], ARGV[5], 'NX', 'EX', ARGV[4]) then return -1 end
 redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
 return 1
 )lua";
 
 // KEYS: the conversation, the stream. ARGV: the token of the value the
-// reply was made from, a new token, the step the value named, the new
-// state, its time to live in seconds, then the fields of the step to
-// append, if any. Writes the new value when the conversation still holds
-// the old: {1, its step}; else changes nothing and returns {0, what the
-// conversation holds}, or {-1} when it is gone.
+// reply was made from, the new value (naming the step the old one named),
+// its time to live in seconds, then the fields of the step to append, if
+// any. Writes the new value, with the appended step's id in its place,
+// when the conversation still holds the token: {1, the step's id} or {1};
+// else changes nothing and returns {0, what the conversation holds}, or
+// {-1} when it is gone. The value's state passes through Lua once only,
+// as an argument: Redis's Lua hashes every byte of every string it makes.
 constexpr std::string_view kWrite = R"lua(
-local current = redis.call('GET', KEYS[1])
-if not current then return {-1} end
-if string.sub(current, 1, 16) ~= ARGV[1] then return {0, current} end
-local step = ARGV[3]
-if #ARGV > 5 then step = redis.call('XADD', KEYS[2], '*', unpack(ARGV, 6)) end
-redis.call('SET', KEYS[1], ARGV[2] .. step .. '\n' .. ARGV[4], 'EX', ARGV[5])
+local token = redis.call('GETRANGE', KEYS[1], 0, 15)
+if token == '' then return {-1} end
+if token ~= ARGV[1] then return {0, redis.call('GET', KEYS[1])} end
+redis.call('SET', KEYS[1], ARGV[2], 'EX', ARGV[3])
+if #ARGV == 3 then return {1} end
+local step = redis.call('XADD', KEYS[2], '*', unpack(ARGV, 4))
+redis.call('SETRANGE', KEYS[1], 16, step .. string.rep(' ', 40 - #step))
 return {1, step}
 )lua";
 
@@ -69,19 +73,37 @@ Status Unexpected(const RedisValue& value) {
   return Status::IOError("Redis answered what this server did not ask for: " + value.text);
 }
 
-// A conversation's value in Redis: "" while it is new, else a token of 16
-// hexadecimal digits that each write draws afresh, the stream id of the
-// last step its lines taught, a line end, and its Conversation::State.
+// A conversation's value in Redis: a token of 16 hexadecimal digits that
+// each write draws afresh (zeros while the conversation is new), the
+// stream id of the last step its lines taught, padded with spaces to 40
+// bytes so that a script can put another in its place, and its
+// Conversation::State (none while it is new).
 constexpr std::size_t kTokenSize = 16;
+constexpr std::size_t kStepSize = 40;
 
-std::optional<SharedStateCache::Copy> ParseValue(std::string_view value) {
-  if (value.empty()) return SharedStateCache::Copy{"", "0-0", "", false};
-  const std::size_t end = value.find('\n', kTokenSize);
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view step = value.substr(kTokenSize, end - kTokenSize);
-  if (!StreamId::Parse(step)) return std::nullopt;
-  return SharedStateCache::Copy{std::string(value.substr(0, kTokenSize)), std::string(step),
-                                std::string(value.substr(end + 1)), false};
+std::string ValueOf(std::string_view token, std::string_view step, std::string_view state) {
+  std::string value;
+  value.reserve(kTokenSize + kStepSize + state.size());
+  value.append(token);
+  value.append(step);
+  value.resize(kTokenSize + kStepSize, ' ');
+  value.append(state);
+  return value;
+}
+
+std::string_view TokenOf(std::string_view value) { return value.substr(0, kTokenSize); }
+std::string_view StepOf(std::string_view value) {
+  const std::string_view step = value.substr(kTokenSize, kStepSize);
+  return step.substr(0, step.find(' '));
+}
+std::string_view StateOf(std::string_view value) { return value.substr(kTokenSize + kStepSize); }
+
+std::runtime_error Damaged() {
+  return std::runtime_error("the conversation's value in Redis is damaged");
+}
+
+bool WellFormed(std::string_view value) {
+  return value.size() >= kTokenSize + kStepSize && StreamId::Parse(StepOf(value));
 }
 
 // Unpredictable enough that no two writes of one conversation draw alike.
@@ -118,7 +140,8 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
     const ConversationId id = ConversationId::Random();
     const std::string text = id.Text();
     StatusOr<RedisValue> opened = replication_.Redis().Eval(
-        kOpen, {set_key_, Key("conversation:", id)}, {cap, NowMs(), text, ttl});
+        kOpen, {set_key_, Key("conversation:", id)},
+        {cap, NowMs(), text, ttl, ValueOf(std::string(kTokenSize, '0'), "0-0", "")});
     if (!opened.ok()) return opened.status();
     if (opened->kind != RedisValue::Kind::kInteger) return Unexpected(*opened);
     if (opened->integer == 0) return std::optional<ConversationId>();
@@ -135,11 +158,10 @@ struct SharedConversations::Turn {
   AsyncRedisCommands& redis;
   const Finished finished;
   const std::chrono::steady_clock::time_point deadline;
-  // The value replied from.
+  // The value replied from, well formed.
   SharedStateCache::Copy latest;
-  // What this reply writes, and its token.
-  std::string token;
-  std::string state;
+  // The value this reply writes.
+  std::string value;
   int attempts = 0;
 };
 
@@ -155,37 +177,37 @@ void SharedConversations::With(const ConversationId& id, std::function<void(Conv
                                           std::chrono::steady_clock::now() + kLongestWait,
                                           {},
                                           {},
-                                          {},
                                           0});
   std::optional<SharedStateCache::Copy> cached = cache_.Take(id);
   if (cached && !cached->moved) {
     turn->latest = std::move(*cached);
     return Reply(turn);
   }
-  std::string cached_token = cached ? std::move(cached->token) : std::string();
-  redis->Send({"GET", turn->key}, [this, turn, cached_token = std::move(cached_token)](
-                                      StatusOr<RedisValue> read) {
-    if (!read.ok()) return turn->finished(read.status(), nullptr);
-    if (read->nil()) return turn->finished(false, nullptr);
-    std::optional<SharedStateCache::Copy> value;
-    if (read->kind == RedisValue::Kind::kString) value = ParseValue(read->text);
-    if (!value) {
-      return turn->finished(false, std::make_exception_ptr(std::runtime_error(
-                                       "the conversation's value in Redis is damaged")));
-    }
-    turn->latest = std::move(*value);
-    // A copy that was the latest after all: the conversation came back.
-    turn->latest.moved = !cached_token.empty() && cached_token != turn->latest.token;
-    Reply(turn);
-  });
+  std::string cached_token = cached ? std::string(TokenOf(cached->value)) : std::string();
+  redis->Send({"GET", turn->key},
+              [this, turn, cached_token = std::move(cached_token)](StatusOr<RedisValue> read) {
+                if (!read.ok()) return turn->finished(read.status(), nullptr);
+                if (read->nil()) return turn->finished(false, nullptr);
+                // Such as LOADING, from a Redis that restarted.
+                if (read->kind != RedisValue::Kind::kString) {
+                  return turn->finished(Unexpected(*read), nullptr);
+                }
+                if (!WellFormed(read->text)) {
+                  return turn->finished(false, std::make_exception_ptr(Damaged()));
+                }
+                // A copy that was the latest after all: the conversation came back.
+                const bool moved = !cached_token.empty() && cached_token != TokenOf(read->text);
+                turn->latest = {std::move(read->text), moved};
+                Reply(turn);
+              });
 }
 
 void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
-  const SharedStateCache::Copy& latest = turn->latest;
+  const std::string_view latest = turn->latest.value;
   // The conversation's own lessons come before its next reply, wherever
   // they were taught. Seldom waited for: its last line went to another
   // replica, whose step this one has not taken yet.
-  if (const StreamId step = *StreamId::Parse(latest.step); replication_.Taken() < step) {
+  if (const StreamId step = *StreamId::Parse(StepOf(latest)); replication_.Taken() < step) {
     if (Status learned = replication_.WaitLearned(step); !learned.ok()) {
       return turn->finished(learned, nullptr);
     }
@@ -198,16 +220,15 @@ void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
   try {
     conversation.emplace(mind_);
     conversation->SetLabel(turn->id.Text());
-    if (!latest.state.empty()) {
-      if (Status restored = conversation->RestoreState(latest.state); !restored.ok()) {
+    if (const std::string_view state = StateOf(latest); !state.empty()) {
+      if (Status restored = conversation->RestoreState(state); !restored.ok()) {
         throw std::runtime_error("the conversation's state in Redis is damaged: " +
                                  restored.message());
       }
     }
     turn->use(*conversation);
-    turn->token = NewToken();
-    turn->state = conversation->State();
-    arguments = {latest.token, turn->token, latest.step, turn->state, ttl};
+    turn->value = ValueOf(NewToken(), StepOf(latest), conversation->State());
+    arguments = {TokenOf(latest), turn->value, ttl};
     if (const TaughtPair* pair = conversation->LastShared()) {
       time = std::to_string(
           std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
@@ -232,11 +253,19 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
     return turn->finished(Unexpected(*written), nullptr);
   }
   if (answer[0].integer < 0) return turn->finished(false, nullptr);
-  if (answer[0].integer == 1 && answer.size() == 2) {
+  if (answer[0].integer == 1) {
+    // As the script wrote it: with the step it appended, if any.
+    if (answer.size() == 2) {
+      const std::string& step = answer[1].text;
+      if (step.size() > kStepSize || !StreamId::Parse(step)) {
+        return turn->finished(Unexpected(*written), nullptr);
+      }
+      turn->value.replace(kTokenSize, step.size(), step);
+      std::fill_n(turn->value.begin() + static_cast<std::ptrdiff_t>(kTokenSize + step.size()),
+                  kStepSize - step.size(), ' ');
+    }
     try {
-      cache_.Keep(turn->id,
-                  {std::move(turn->token), std::move(answer[1].text), std::move(turn->state),
-                   turn->latest.moved},
+      cache_.Keep(turn->id, {std::move(turn->value), turn->latest.moved},
                   SharedStateCache::Clock::now());
     } catch (const std::bad_alloc&) {
       // Without the copy, the next line reads the conversation from Redis.
@@ -244,16 +273,14 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
     return turn->finished(true, nullptr);
   }
   // Another request wrote first: reply again, from what it left.
-  std::optional<SharedStateCache::Copy> value;
-  if (answer.size() == 2 && answer[1].kind == RedisValue::Kind::kString) {
-    value = ParseValue(answer[1].text);
+  if (answer.size() != 2 || answer[1].kind != RedisValue::Kind::kString) {
+    return turn->finished(Unexpected(*written), nullptr);
   }
-  if (!value) return turn->finished(Unexpected(*written), nullptr);
+  if (!WellFormed(answer[1].text)) return turn->finished(false, std::make_exception_ptr(Damaged()));
   if (++turn->attempts >= kMostAttempts || std::chrono::steady_clock::now() > turn->deadline) {
     return turn->finished(Status::Busy("other requests kept changing the conversation"), nullptr);
   }
-  turn->latest = std::move(*value);
-  turn->latest.moved = true;
+  turn->latest = {std::move(answer[1].text), true};
   Reply(turn);
 }
 

@@ -26,11 +26,8 @@ class SharedStateCache {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A conversation's value in Redis, in its parts.
   struct Copy {
-    std::string token;
-    std::string step;  // the stream id of the last step the conversation taught
-    std::string state;
+    std::string value;  // as Redis holds it
     bool moved = false;
   };
 
