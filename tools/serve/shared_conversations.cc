@@ -152,38 +152,53 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
 // One request's turn in a conversation, from reading its value to
 // writing the new one, carried from one answer of Redis to the next.
 struct SharedConversations::Turn {
+  Turn(const ConversationId& id_, std::string key_, std::function<void(Conversation&)> use_,
+       AsyncRedisCommands& redis_, Finished finished_)
+      : id(id_),
+        key(std::move(key_)),
+        use(std::move(use_)),
+        redis(redis_),
+        finished(std::move(finished_)),
+        deadline(std::chrono::steady_clock::now() + kLongestWait) {}
+
   const ConversationId id;
   const std::string key;
   const std::function<void(Conversation&)> use;
   AsyncRedisCommands& redis;
   const Finished finished;
   const std::chrono::steady_clock::time_point deadline;
-  // The value replied from, well formed.
-  SharedStateCache::Copy latest;
+  // How the value replied from begins, and the conversation as it was:
+  // this replica's copy, or else the value read from Redis.
+  std::string head;
+  std::optional<Conversation> conversation;
+  std::string read;
+  // Whether the conversation's last line went to another replica.
+  bool moved = false;
   // The value this reply writes.
   std::string value;
   int attempts = 0;
+
+  // Replies next from `value`, well formed, which Redis holds.
+  void Read(std::string value_read) {
+    read = std::move(value_read);
+    head = read.substr(0, kTokenSize + kStepSize);
+    conversation.reset();
+  }
 };
 
 void SharedConversations::With(const ConversationId& id, std::function<void(Conversation&)> use,
                                AsyncRedisCommands* redis, Finished finished) {
   std::optional<BlockingRedisCommands> blocking;
   if (!redis) redis = &blocking.emplace(replication_.Redis());
-  auto turn = std::make_shared<Turn>(Turn{id,
-                                          Key("conversation:", id),
-                                          std::move(use),
-                                          *redis,
-                                          std::move(finished),
-                                          std::chrono::steady_clock::now() + kLongestWait,
-                                          {},
-                                          {},
-                                          0});
+  auto turn = std::make_shared<Turn>(id, Key("conversation:", id), std::move(use), *redis,
+                                     std::move(finished));
   std::optional<SharedStateCache::Copy> cached = cache_.Take(id);
   if (cached && !cached->moved) {
-    turn->latest = std::move(*cached);
+    turn->head = std::move(cached->head);
+    turn->conversation.emplace(std::move(cached->conversation));
     return Reply(turn);
   }
-  std::string cached_token = cached ? std::string(TokenOf(cached->value)) : std::string();
+  std::string cached_token = cached ? std::string(TokenOf(cached->head)) : std::string();
   redis->Send({"GET", turn->key},
               [this, turn, cached_token = std::move(cached_token)](StatusOr<RedisValue> read) {
                 if (!read.ok()) return turn->finished(read.status(), nullptr);
@@ -196,18 +211,18 @@ void SharedConversations::With(const ConversationId& id, std::function<void(Conv
                   return turn->finished(false, std::make_exception_ptr(Damaged()));
                 }
                 // A copy that was the latest after all: the conversation came back.
-                const bool moved = !cached_token.empty() && cached_token != TokenOf(read->text);
-                turn->latest = {std::move(read->text), moved};
+                turn->moved = !cached_token.empty() && cached_token != TokenOf(read->text);
+                turn->Read(std::move(read->text));
                 Reply(turn);
               });
 }
 
 void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
-  const std::string_view latest = turn->latest.value;
+  const std::string_view head = turn->head;
   // The conversation's own lessons come before its next reply, wherever
   // they were taught. Seldom waited for: its last line went to another
   // replica, whose step this one has not taken yet.
-  if (const StreamId step = *StreamId::Parse(StepOf(latest)); replication_.Taken() < step) {
+  if (const StreamId step = *StreamId::Parse(StepOf(head)); replication_.Taken() < step) {
     if (Status learned = replication_.WaitLearned(step); !learned.ok()) {
       return turn->finished(learned, nullptr);
     }
@@ -215,20 +230,21 @@ void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
   const std::string ttl = std::to_string(limits_.idle.count());
   std::vector<std::string_view> arguments;
   std::string time;
-  // The arguments point into it.
-  std::optional<Conversation> conversation;
+  std::optional<Conversation>& conversation = turn->conversation;
   try {
-    conversation.emplace(mind_);
-    conversation->SetLabel(turn->id.Text());
-    if (const std::string_view state = StateOf(latest); !state.empty()) {
-      if (Status restored = conversation->RestoreState(state); !restored.ok()) {
-        throw std::runtime_error("the conversation's state in Redis is damaged: " +
-                                 restored.message());
+    if (!conversation) {
+      conversation.emplace(mind_);
+      conversation->SetLabel(turn->id.Text());
+      if (const std::string_view state = StateOf(turn->read); !state.empty()) {
+        if (Status restored = conversation->RestoreState(state); !restored.ok()) {
+          throw std::runtime_error("the conversation's state in Redis is damaged: " +
+                                   restored.message());
+        }
       }
     }
     turn->use(*conversation);
-    turn->value = ValueOf(NewToken(), StepOf(latest), conversation->State());
-    arguments = {TokenOf(latest), turn->value, ttl};
+    turn->value = ValueOf(NewToken(), StepOf(head), conversation->State());
+    arguments = {TokenOf(head), turn->value, ttl};
     if (const TaughtPair* pair = conversation->LastShared()) {
       time = std::to_string(
           std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
@@ -265,7 +281,9 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
                   kStepSize - step.size(), ' ');
     }
     try {
-      cache_.Keep(turn->id, {std::move(turn->value), turn->latest.moved},
+      cache_.Keep(turn->id,
+                  {turn->value.substr(0, kTokenSize + kStepSize), std::move(*turn->conversation),
+                   turn->moved},
                   SharedStateCache::Clock::now());
     } catch (const std::bad_alloc&) {
       // Without the copy, the next line reads the conversation from Redis.
@@ -280,7 +298,8 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
   if (++turn->attempts >= kMostAttempts || std::chrono::steady_clock::now() > turn->deadline) {
     return turn->finished(Status::Busy("other requests kept changing the conversation"), nullptr);
   }
-  turn->latest = {std::move(answer[1].text), true};
+  turn->moved = true;
+  turn->Read(std::move(answer[1].text));
   Reply(turn);
 }
 

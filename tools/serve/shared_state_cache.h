@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "chatmind/mind.hpp"
 #include "conversation_id.h"
 #include "conversation_map.h"
 
@@ -15,7 +16,7 @@ namespace chatmind::serve {
 
 // What this replica last wrote to Redis for each conversation, so that the
 // next line of a conversation that stays with this replica needs no read
-// of Redis before its reply: the write that follows the reply checks that
+// of Redis, nor its state restored, before its reply: the write that follows the reply checks that
 // the copy is still the latest, and a copy that is not costs the reply, to
 // be made again from what Redis holds. A copy that proved out of date is
 // marked `moved`: its conversation's lines go to other replicas as well,
@@ -27,7 +28,11 @@ class SharedStateCache {
   using Clock = std::chrono::steady_clock;
 
   struct Copy {
-    std::string value;  // as Redis holds it
+    // How the conversation's value in Redis begins: the token and the step.
+    std::string head;
+    // The conversation as this replica left it, so that its state need not
+    // be read again.
+    Conversation conversation;
     bool moved = false;
   };
 
