@@ -92,18 +92,22 @@ class RedisServer:
     missing) as its working directory and the home of its files. With
     `append_only`, every write is in its append-only file, synced before
     it is acknowledged (appendfsync always); otherwise it keeps nothing on
-    disk. Started at once; a test should add `kill` to its cleanups."""
+    disk. With `password`, clients must give it (the URL holds it, and
+    `command` gives it). Started at once; a test should add `kill` to its
+    cleanups."""
 
-    def __init__(self, directory, append_only=False):
+    def __init__(self, directory, append_only=False, password=None):
         self.directory = Path(directory)
         self.directory.mkdir(parents=True, exist_ok=True)
         self.append_only = append_only
+        self.password = password
         self.process = None
         # A port found free may be taken before redis-server binds it: then
         # another one.
         for attempt in range(3):
             self.port = free_port()
-            self.url = f"redis://127.0.0.1:{self.port}"
+            credentials = f":{password}@" if password else ""
+            self.url = f"redis://{credentials}127.0.0.1:{self.port}"
             try:
                 self.start()
                 break
@@ -116,6 +120,8 @@ class RedisServer:
         until it answers PING, its data loaded."""
         persistence = (["--appendonly", "yes", "--appendfsync", "always"] if self.append_only
                        else ["--appendonly", "no"])
+        if self.password:
+            persistence += ["--requirepass", self.password]
         log = open(self.directory / "redis.log", "ab")  # pylint: disable=consider-using-with
         with log:
             self.process = subprocess.Popen(
@@ -148,10 +154,11 @@ class RedisServer:
     def pipeline(self, commands):
         """Sends every command, then reads every answer; error answers are
         RedisError values in the list."""
+        login = [("AUTH", self.password)] if self.password else []
         with socket.create_connection(("127.0.0.1", self.port), timeout=PATIENCE) as sock:
-            sock.sendall(b"".join(_encode(arguments) for arguments in commands))
+            sock.sendall(b"".join(_encode(arguments) for arguments in login + list(commands)))
             reader = _Reader(sock)
-            return [reader.value() for _ in commands]
+            return [reader.value() for _ in login + list(commands)][len(login):]
 
     def monitor(self):
         """A Monitor of the commands that clients send from now on."""

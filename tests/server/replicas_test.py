@@ -14,6 +14,7 @@ import threading
 import time
 import unittest
 
+from redis_support import RedisServer
 from server_support import PATIENCE, ReplicaTest, mind_pairs, scaled
 
 sys.path.insert(0, os.environ["CHATMIND_PYTHONPATH"])
@@ -408,6 +409,28 @@ class ExpiryTest(ReplicaTest):
         self.assertIn(again, replica.stderr_with(again))
         self.assertReply(client.say(client.create(), "Привет!"))
         self.stop(replica)
+
+
+class PasswordTest(ReplicaTest):
+    """A Redis that asks for a password, and a database other than the
+    first: every connection of a replica logs in and selects it, those of
+    its messages as well as the others."""
+
+    def test_a_redis_with_a_password_and_a_database(self):
+        self.redis = RedisServer(self.dir / "redis", password="pass word:1")
+        self.addCleanup(self.redis.kill)
+        self.redis.url = self.redis.url.replace("pass word:1", "pass%20word%3A1") + "/3"
+        self.write_original(["Привет!", "Здравствуй!", "Как дела?", "Хорошо."])
+        replicas = [self.start_replica("a"), self.start_replica("b")]
+        clients = [self.client(replica) for replica in replicas]
+        conversation = clients[0].create()
+        self.assertEqual(clients[1].reply(conversation, "Привет!"), "Здравствуй!")
+        self.assertEqual(clients[0].reply(conversation, "Как дела?"), "Хорошо.")
+        self.assertEqual(self.redis.pipeline(
+            [("SELECT", 3), ("EXISTS", f"{self.prefix}conversation:{conversation}")]),
+            [b"OK", 1])
+        for replica in replicas:
+            self.stop(replica)
 
 
 class TurnsTest(ReplicaTest):
