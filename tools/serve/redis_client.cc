@@ -48,15 +48,11 @@ RedisValue RedisValueOf(const redisReply& reply) {
   RedisValue value;
   switch (reply.type) {
     case REDIS_REPLY_STRING:
-      value.kind = RedisValue::Kind::kString;
-      value.text.assign(reply.str, reply.len);
-      break;
     case REDIS_REPLY_STATUS:
-      value.kind = RedisValue::Kind::kStatus;
-      value.text.assign(reply.str, reply.len);
-      break;
     case REDIS_REPLY_ERROR:
-      value.kind = RedisValue::Kind::kError;
+      value.kind = reply.type == REDIS_REPLY_STRING   ? RedisValue::Kind::kString
+                   : reply.type == REDIS_REPLY_STATUS ? RedisValue::Kind::kStatus
+                                                      : RedisValue::Kind::kError;
       value.text.assign(reply.str, reply.len);
       break;
     case REDIS_REPLY_INTEGER:
