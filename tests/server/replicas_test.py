@@ -433,6 +433,32 @@ class PasswordTest(ReplicaTest):
             self.stop(replica)
 
 
+class ValueTest(ReplicaTest):
+    """A conversation's value in Redis names the last step that its lines
+    taught, whether the replica replied from its own copy of the
+    conversation or read it from Redis first."""
+
+    def test_the_value_names_the_last_step_taught(self):
+        self.start_redis()
+        self.write_original(talk_mind(1, 5))
+        replicas = [self.start_replica("a"), self.start_replica("b")]
+        clients = [self.client(replica) for replica in replicas]
+        conversation = clients[0].create()
+        # A line of spaces teaches nothing: the step stays the one before.
+        turns = [(0, asked(0, 0), answered(0, 0)), (0, asked(0, 1), answered(0, 1)),
+                 (0, asked(0, 2), answered(0, 2)), (0, "   ", ""),
+                 (1, asked(0, 3), answered(0, 3)), (1, "   ", "")]
+        for number, (which, text, reply) in enumerate(turns):
+            self.assertEqual(clients[which].reply(conversation, text), reply)
+            taught = [id_ for id_, step in self.steps() if step.get("conversation") == conversation]
+            value = self.redis.command("GET", f"{self.prefix}conversation:{conversation}")
+            self.assertEqual(value[16:56].decode().rstrip(), taught[-1] if taught else "0-0",
+                             f"after line {number}")
+        self.assertEqual(len(taught), 3)
+        for replica in replicas:
+            self.stop(replica)
+
+
 class TurnsTest(ReplicaTest):
     """Two requests for one conversation sent at once to two replicas are
     answered one after the other: each from the state the other left."""

@@ -1,6 +1,5 @@
 #include "shared_conversations.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -271,20 +270,18 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
   if (answer[0].integer < 0) return turn->finished(false, nullptr);
   if (answer[0].integer == 1) {
     // As the script wrote it: with the step it appended, if any.
+    std::string_view step = StepOf(turn->value);
     if (answer.size() == 2) {
-      const std::string& step = answer[1].text;
+      step = answer[1].text;
       if (step.size() > kStepSize || !StreamId::Parse(step)) {
         return turn->finished(Unexpected(*written), nullptr);
       }
-      turn->value.replace(kTokenSize, step.size(), step);
-      std::fill_n(turn->value.begin() + static_cast<std::ptrdiff_t>(kTokenSize + step.size()),
-                  kStepSize - step.size(), ' ');
     }
     try {
-      cache_.Keep(turn->id,
-                  {turn->value.substr(0, kTokenSize + kStepSize), std::move(*turn->conversation),
-                   turn->moved},
-                  SharedStateCache::Clock::now());
+      cache_.Keep(
+          turn->id,
+          {ValueOf(TokenOf(turn->value), step, ""), std::move(*turn->conversation), turn->moved},
+          SharedStateCache::Clock::now());
     } catch (const std::bad_alloc&) {
       // Without the copy, the next line reads the conversation from Redis.
     }
