@@ -44,9 +44,10 @@ struct ReplicationSettings {
 // the mind knows (a learned pair, a forgotten one, a save) goes through one
 // Redis Stream, and every replica takes the stream's steps in its order
 // through the same rules. This replica's follower thread reads the stream
-// and applies its steps to `mind`; requests append steps and wait until
-// they are taken here, so that a reply that taught a pair returns only
-// once Redis holds it and this replica knows it.
+// and applies its steps to `mind`. A reply that taught a pair returns once
+// Redis holds the pair's step; the conversation's next reply, on whatever
+// replica, first waits until that replica took it (WaitLearned). A save or
+// a forgetting returns once this replica took its step.
 //
 // Snapshots: a group save writes every replica's mind file at the same
 // step; the first replica to take it keeps the file's bytes in Redis
