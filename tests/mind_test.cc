@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -202,6 +203,43 @@ TEST_F(MindTest, ParkedConversationsContinue) {
   for (const std::string& line : {W("Привет!"), W("Ну?"), W("Привет!")}) {
     EXPECT_EQ(restored.Reply(line), original.Reply(line));
   }
+}
+
+// A state kept elsewhere grows by what StateSince gives and continues as
+// State() does; where it cannot grow so, StateSince says so.
+TEST_F(MindTest, AStateGrowsByWhatALineAdded) {
+  Mind mind(With(&MindOptions::learning, Learning::kOff));
+  ASSERT_TRUE(mind.Load(mind_file_));
+  enum class Later { kSome, kNone, kWhole };
+  // "x" gets the escape phrase; "y", with that given, the fallback, which
+  // forgets the replies.
+  const struct {
+    std::string line;
+    Later later;
+  } lines[] = {
+      {W("Привет!"), Later::kSome}, {"   ", Later::kNone}, {W("Как дела?"), Later::kSome},
+      {"x", Later::kSome},          {"y", Later::kWhole},  {W("Привет!"), Later::kSome},
+  };
+  Conversation conversation(mind);
+  std::string kept = conversation.State();
+  for (const auto& [line, later] : lines) {
+    const Conversation::StateMark mark = conversation.Mark();
+    conversation.Reply(line);
+    const std::optional<std::string> since = conversation.StateSince(mark);
+    ASSERT_EQ(!since ? Later::kWhole : since->empty() ? Later::kNone : Later::kSome, later) << line;
+    kept = since ? kept + *since : conversation.State();
+    Conversation restored(mind);
+    ASSERT_TRUE(restored.RestoreState(kept)) << line;
+    EXPECT_EQ(restored.State(), conversation.State()) << line;
+  }
+
+  const Conversation other(mind);
+  EXPECT_FALSE(conversation.StateSince(other.Mark())) << "another conversation's mark";
+  const Conversation::StateMark before = conversation.Mark();
+  ASSERT_TRUE(conversation.RestoreState(conversation.State()));
+  EXPECT_FALSE(conversation.StateSince(before)) << "a mark from before a restore";
+  Conversation moved(std::move(conversation));
+  EXPECT_FALSE(conversation.StateSince(conversation.Mark()));  // NOLINT(bugprone-use-after-move)
 }
 
 TEST_F(MindTest, BytesThatAreNoStateChangeNothing) {

@@ -1,7 +1,10 @@
 #ifndef CHATMIND_MIND_HPP_
 #define CHATMIND_MIND_HPP_
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -172,9 +175,27 @@ class Conversation {
   // or another process, over this or another mind, continues from.
   std::string State() const;
 
-  // Continues from `state`, bytes that State gave. Bytes that are not such a
-  // state give an error, and the conversation is then unchanged.
+  // Continues from `state`, bytes that State gave, with any that StateSince
+  // gave appended in order. Bytes that are not such a state give an error,
+  // and the conversation is then unchanged.
   Status RestoreState(std::string_view state);
+
+  // Where the conversation's state stands now, for StateSince; its fields
+  // mean nothing else.
+  struct StateMark {
+    std::uint64_t lineage = 0;
+    std::size_t replies = 0;
+  };
+  StateMark Mark() const;
+
+  // Bytes that, appended to the state as it stood at `mark` (what State
+  // gave then, or such bytes with what StateSince gave appended), make a
+  // state that RestoreState continues from as from State() now; empty when
+  // nothing changed. A line usually adds a few dozen bytes, where State
+  // grows with the conversation. Nothing when the state cannot grow so:
+  // the conversation forgot replies since (it fell back, or was restored),
+  // or `mark` is another conversation's; then State is the way.
+  std::optional<std::string> StateSince(StateMark mark) const;
 
  private:
   class Core;

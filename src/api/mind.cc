@@ -89,4 +89,16 @@ Status Conversation::RestoreState(std::string_view state) {
   return DecodeConversationState(state, core_->history());
 }
 
+Conversation::StateMark Conversation::Mark() const {
+  if (!core_) return {};
+  return {core_->history().lineage(), core_->history().size()};
+}
+
+std::optional<std::string> Conversation::StateSince(StateMark mark) const {
+  if (!core_) return std::nullopt;
+  const ReplyHistory& history = core_->history();
+  if (mark.lineage != history.lineage() || mark.replies > history.size()) return std::nullopt;
+  return EncodeConversationStateSince(history, mark.replies);
+}
+
 }  // namespace chatmind

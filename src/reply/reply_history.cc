@@ -1,6 +1,7 @@
 #include "reply/reply_history.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -62,7 +63,8 @@ void ReplyHistory::Add(std::string_view reply) {
   const std::uint64_t hash = HashBytes(reply);
   if (!slots_.empty()) {
     if (const std::uint64_t slot = slots_[SlotOf(reply, hash)]; slot != 0) {
-      // Given again: it moves to the end, and those after it move up.
+      // Given again: it moves to the end, and those after it move up, so
+      // the replies before are no longer the ones they were.
       const std::size_t moved = NumberIn(slot);
       const std::size_t begin = moved == 0 ? 0 : ends_[moved - 1];
       const std::size_t length = ends_[moved] - begin;
@@ -80,6 +82,7 @@ void ReplyHistory::Add(std::string_view reply) {
           renumbered = SlotFor(renumbered, number - 1);
         }
       }
+      lineage_ = NewLineage();
       return;
     }
   }
@@ -107,7 +110,13 @@ void ReplyHistory::Prefetch() const {
   PrefetchBytes(texts_.data(), texts_.size(), kMostPrefetched);
 }
 
+std::uint64_t ReplyHistory::NewLineage() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void ReplyHistory::Clear() {
+  lineage_ = NewLineage();
   texts_.clear();
   ends_.clear();
   std::fill(slots_.begin(), slots_.end(), 0);

@@ -44,6 +44,13 @@ class ReplyHistory {
 
   std::size_t size() const { return ends_.size(); }
 
+  // Where the replies come from: the same while new replies are only added
+  // after them (in copies too), and new, unlike any other history's in
+  // this process, whenever one is forgotten or given again. Histories of
+  // one lineage begin alike: the shorter one's replies are the first of the
+  // longer one's.
+  std::uint64_t lineage() const { return lineage_; }
+
   // Asks the processor to start bringing the history into its cache: a
   // reply is about to consult it, and a conversation's history is mostly
   // cold when its next line comes. Changes nothing.
@@ -67,6 +74,8 @@ class ReplyHistory {
     std::uint64_t version = 0;
     std::size_t count = 0;
   };
+
+  static std::uint64_t NewLineage();
 
   // The slot of `reply`, which hashes to `hash`: the one that holds it, or
   // the empty one where it would go.
@@ -92,6 +101,7 @@ class ReplyHistory {
   std::vector<std::uint64_t> slots_;
   // By StockList. Version 0 is no version of any lists.
   std::array<Head, 2> given_heads_{};
+  std::uint64_t lineage_ = NewLineage();
 };
 
 }  // namespace chatmind
