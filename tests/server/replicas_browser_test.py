@@ -92,8 +92,9 @@ class ReplicasBrowserTest(ChatPageTestCase, ServerTest):
         step on the replica that takes it. Returns the step, for let_go."""
         key = f"{PREFIX}conversation:{conversation}"
         step = f"{int(time.time() * 1000) + 60000}-0"
-        # A token of 16 bytes, then the step in 40.
-        self.redis.command("SETRANGE", key, 0, b"0" * 16 + step.encode().ljust(40))
+        # A token of 16 bytes, where the state ends in 8, then the step in 40.
+        self.redis.command("SETRANGE", key, 0, b"0" * 16)
+        self.redis.command("SETRANGE", key, 24, step.encode().ljust(40))
         return step
 
     def let_go(self, step):

@@ -435,8 +435,9 @@ class PasswordTest(ReplicaTest):
 
 class ValueTest(ReplicaTest):
     """A conversation's value in Redis names the last step that its lines
-    taught, whether the replica replied from its own copy of the
-    conversation or read it from Redis first."""
+    taught and holds its state, whether the replica replied from its own
+    copy of the conversation or read it from Redis first, and whether it
+    wrote the state whole or only what a line added to it."""
 
     def test_the_value_names_the_last_step_taught(self):
         self.start_redis()
@@ -444,16 +445,24 @@ class ValueTest(ReplicaTest):
         replicas = [self.start_replica("a"), self.start_replica("b")]
         clients = [self.client(replica) for replica in replicas]
         conversation = clients[0].create()
+        mind = chatmind.Mind(self.original, fallback=self.FALLBACK)
+        reference = mind.conversation()
         # A line of spaces teaches nothing: the step stays the one before.
         turns = [(0, asked(0, 0), answered(0, 0)), (0, asked(0, 1), answered(0, 1)),
                  (0, asked(0, 2), answered(0, 2)), (0, "   ", ""),
                  (1, asked(0, 3), answered(0, 3)), (1, "   ", "")]
         for number, (which, text, reply) in enumerate(turns):
             self.assertEqual(clients[which].reply(conversation, text), reply)
+            reference.reply(text)
             taught = [id_ for id_, step in self.steps() if step.get("conversation") == conversation]
             value = self.redis.command("GET", f"{self.prefix}conversation:{conversation}")
-            self.assertEqual(value[16:56].decode().rstrip(), taught[-1] if taught else "0-0",
+            self.assertEqual(value[24:64].decode().rstrip(), taught[-1] if taught else "0-0",
                              f"after line {number}")
+            # Where the state ends, then room.
+            end = int(value[16:24], 16)
+            self.assertEqual(value[end:].strip(b"\0"), b"", f"after line {number}")
+            self.assertEqual(mind.conversation(value[64:end]).state(),
+                             reference.state(), f"after line {number}")
         self.assertEqual(len(taught), 3)
         for replica in replicas:
             self.stop(replica)

@@ -1,13 +1,14 @@
 #include "shared_conversations.h"
 
-#include <cstdio>
-#include <random>
 #include <stdexcept>
+
+#include "shared_value.h"
 
 namespace chatmind::serve {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace shared_value;
 
 // How long, and how many times, a request replies again while other
 // requests for the same conversation write theirs first.
@@ -23,22 +24,33 @@ redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
 return 1
 )lua";
 
-// KEYS: the conversation, the stream. ARGV: the token of the value the
-// reply was made from, the new value (naming the step the old one named),
-// its time to live in seconds, then the fields of the step to append, if
-// any. Writes the new value, with the appended step's id in its place,
-// when the conversation still holds the token: {1, the step's id} or {1};
-// else changes nothing and returns {0, what the conversation holds}, or
-// {-1} when it is gone. The value's state passes through Lua once only,
-// as an argument: Redis's Lua hashes every byte of every string it makes.
+// KEYS: the conversation, the stream. ARGV: the token and the end of the
+// value the reply was made from; the new token and end, or nothing when
+// the new value comes whole; the time to live in seconds; where the bytes
+// go; the new value whole (naming the step the old one named), or the
+// bytes that the line added to the state, which fit the value's room; then
+// the fields of the step to append, if any. Writes the new value, with
+// the appended step's id in its place, when the conversation still holds
+// the token: {1, the step's id} or {1}; else changes nothing and returns
+// {0, what the conversation holds}, or {-1} when it is gone. The state
+// passes through Lua once only, as an argument, and mostly only what a
+// line added to it: Redis's Lua hashes every byte of every string it makes.
 constexpr std::string_view kWrite = R"lua(
-local token = redis.call('GETRANGE', KEYS[1], 0, 15)
-if token == '' then return {-1} end
-if token ~= ARGV[1] then return {0, redis.call('GET', KEYS[1])} end
-redis.call('SET', KEYS[1], ARGV[2], 'EX', ARGV[3])
-if #ARGV == 3 then return {1} end
-local step = redis.call('XADD', KEYS[2], '*', unpack(ARGV, 4))
-redis.call('SETRANGE', KEYS[1], 16, step .. string.rep(' ', 40 - #step))
+local checked = redis.call('GETRANGE', KEYS[1], 0, 23)
+if checked == '' then return {-1} end
+if checked ~= ARGV[1] then return {0, redis.call('GET', KEYS[1])} end
+if ARGV[2] == '' then
+  redis.call('SET', KEYS[1], ARGV[5], 'EX', ARGV[3])
+else
+  redis.call('SETRANGE', KEYS[1], ARGV[4], ARGV[5])
+  redis.call('EXPIRE', KEYS[1], ARGV[3])
+end
+if #ARGV == 5 then
+  if ARGV[2] ~= '' then redis.call('SETRANGE', KEYS[1], 0, ARGV[2]) end
+  return {1}
+end
+local step = redis.call('XADD', KEYS[2], '*', unpack(ARGV, 6))
+redis.call('SETRANGE', KEYS[1], 24 - #ARGV[2], ARGV[2] .. step .. string.rep(' ', 40 - #step))
 return {1, step}
 )lua";
 
@@ -72,49 +84,8 @@ Status Unexpected(const RedisValue& value) {
   return Status::IOError("Redis answered what this server did not ask for: " + value.text);
 }
 
-// A conversation's value in Redis: a token of 16 hexadecimal digits that
-// each write draws afresh (zeros while the conversation is new), the
-// stream id of the last step its lines taught, padded with spaces to 40
-// bytes so that a script can put another in its place, and its
-// Conversation::State (none while it is new).
-constexpr std::size_t kTokenSize = 16;
-constexpr std::size_t kStepSize = 40;
-
-std::string ValueOf(std::string_view token, std::string_view step, std::string_view state) {
-  std::string value;
-  value.reserve(kTokenSize + kStepSize + state.size());
-  value.append(token);
-  value.append(step);
-  value.resize(kTokenSize + kStepSize, ' ');
-  value.append(state);
-  return value;
-}
-
-std::string_view TokenOf(std::string_view value) { return value.substr(0, kTokenSize); }
-std::string_view StepOf(std::string_view value) {
-  const std::string_view step = value.substr(kTokenSize, kStepSize);
-  return step.substr(0, step.find(' '));
-}
-std::string_view StateOf(std::string_view value) { return value.substr(kTokenSize + kStepSize); }
-
 std::runtime_error Damaged() {
   return std::runtime_error("the conversation's value in Redis is damaged");
-}
-
-bool WellFormed(std::string_view value) {
-  return value.size() >= kTokenSize + kStepSize && StreamId::Parse(StepOf(value));
-}
-
-// Unpredictable enough that no two writes of one conversation draw alike.
-std::string NewToken() {
-  thread_local std::mt19937_64 random = [] {
-    const std::string seed = ConversationId::Random().Text();
-    std::seed_seq sequence(seed.begin(), seed.end());
-    return std::mt19937_64(sequence);
-  }();
-  char text[kTokenSize + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
-  return std::string(text, kTokenSize);
 }
 
 }  // namespace
@@ -139,8 +110,7 @@ StatusOr<std::optional<ConversationId>> SharedConversations::Open() {
     const ConversationId id = ConversationId::Random();
     const std::string text = id.Text();
     StatusOr<RedisValue> opened = replication_.Redis().Eval(
-        kOpen, {set_key_, Key("conversation:", id)},
-        {cap, NowMs(), text, ttl, ValueOf(std::string(kTokenSize, '0'), "0-0", "")});
+        kOpen, {set_key_, Key("conversation:", id)}, {cap, NowMs(), text, ttl, Opened()});
     if (!opened.ok()) return opened.status();
     if (opened->kind != RedisValue::Kind::kInteger) return Unexpected(*opened);
     if (opened->integer == 0) return std::optional<ConversationId>();
@@ -166,21 +136,26 @@ struct SharedConversations::Turn {
   AsyncRedisCommands& redis;
   const Finished finished;
   const std::chrono::steady_clock::time_point deadline;
-  // How the value replied from begins, and the conversation as it was:
-  // this replica's copy, or else the value read from Redis.
+  // The head and size of the value replied from, and the conversation as
+  // it was: this replica's copy, or else the value read from Redis.
   std::string head;
+  std::size_t size = 0;
   std::optional<Conversation> conversation;
   std::string read;
   // Whether the conversation's last line went to another replica.
   bool moved = false;
-  // The value this reply writes.
-  std::string value;
+  // The head and size of the value this reply writes, and what it sends:
+  // the value whole, or what the line added to the state.
+  std::string written_head;
+  std::size_t written_size = 0;
+  std::string sent;
   int attempts = 0;
 
   // Replies next from `value`, well formed, which Redis holds.
-  void Read(std::string value_read) {
-    read = std::move(value_read);
-    head = read.substr(0, kTokenSize + kStepSize);
+  void Read(std::string value) {
+    read = std::move(value);
+    head = read.substr(0, kHeadSize);
+    size = read.size();
     conversation.reset();
   }
 };
@@ -194,6 +169,7 @@ void SharedConversations::With(const ConversationId& id, std::function<void(Conv
   std::optional<SharedStateCache::Copy> cached = cache_.Take(id);
   if (cached && !cached->moved) {
     turn->head = std::move(cached->head);
+    turn->size = cached->size;
     turn->conversation.emplace(std::move(cached->conversation));
     return Reply(turn);
   }
@@ -228,10 +204,15 @@ void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
   }
   const std::string ttl = std::to_string(limits_.idle.count());
   std::vector<std::string_view> arguments;
+  std::string offset;
   std::string time;
   std::optional<Conversation>& conversation = turn->conversation;
   try {
-    if (!conversation) {
+    // Where the state that Redis holds stands, when it holds one.
+    std::optional<Conversation::StateMark> held;
+    if (conversation) {
+      held = conversation->Mark();
+    } else {
       conversation.emplace(mind_);
       conversation->SetLabel(turn->id.Text());
       if (const std::string_view state = StateOf(turn->read); !state.empty()) {
@@ -239,11 +220,24 @@ void SharedConversations::Reply(const std::shared_ptr<Turn>& turn) {
           throw std::runtime_error("the conversation's state in Redis is damaged: " +
                                    restored.message());
         }
+        held = conversation->Mark();
       }
     }
     turn->use(*conversation);
-    turn->value = ValueOf(NewToken(), StepOf(head), conversation->State());
-    arguments = {TokenOf(head), turn->value, ttl};
+    const std::size_t end = EndOf(head);
+    std::optional<std::string> later = held ? conversation->StateSince(*held) : std::nullopt;
+    if (later && end + later->size() <= turn->size) {
+      turn->sent = std::move(*later);
+      turn->written_head = Head(NewToken(), end + turn->sent.size(), StepOf(head));
+      turn->written_size = turn->size;
+      offset = std::to_string(end);
+      arguments = {CheckedOf(head), CheckedOf(turn->written_head), ttl, offset, turn->sent};
+    } else {
+      turn->sent = Whole(NewToken(), StepOf(head), conversation->State());
+      turn->written_head = turn->sent.substr(0, kHeadSize);
+      turn->written_size = turn->sent.size();
+      arguments = {CheckedOf(head), "", ttl, "", turn->sent};
+    }
     if (const TaughtPair* pair = conversation->LastShared()) {
       time = std::to_string(
           std::chrono::duration_cast<std::chrono::milliseconds>(pair->time.time_since_epoch())
@@ -270,7 +264,7 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
   if (answer[0].integer < 0) return turn->finished(false, nullptr);
   if (answer[0].integer == 1) {
     // As the script wrote it: with the step it appended, if any.
-    std::string_view step = StepOf(turn->value);
+    std::string_view step = StepOf(turn->head);
     if (answer.size() == 2) {
       step = answer[1].text;
       if (step.size() > kStepSize || !StreamId::Parse(step)) {
@@ -278,10 +272,10 @@ void SharedConversations::Written(const std::shared_ptr<Turn>& turn,
       }
     }
     try {
-      cache_.Keep(
-          turn->id,
-          {ValueOf(TokenOf(turn->value), step, ""), std::move(*turn->conversation), turn->moved},
-          SharedStateCache::Clock::now());
+      cache_.Keep(turn->id,
+                  {Head(TokenOf(turn->written_head), EndOf(turn->written_head), step),
+                   std::move(*turn->conversation), turn->moved, turn->written_size},
+                  SharedStateCache::Clock::now());
     } catch (const std::bad_alloc&) {
       // Without the copy, the next line reads the conversation from Redis.
     }

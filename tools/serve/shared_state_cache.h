@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,12 +29,14 @@ class SharedStateCache {
   using Clock = std::chrono::steady_clock;
 
   struct Copy {
-    // How the conversation's value in Redis begins: the token and the step.
+    // The head of the conversation's value in Redis (shared_value.h).
     std::string head;
     // The conversation as this replica left it, so that its state need not
     // be read again.
     Conversation conversation;
     bool moved = false;
+    // The size of the value, room and all.
+    std::size_t size = 0;
   };
 
   // Takes out the copy kept for `id`, if any: the request that replies
