@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "base/crc32.h"
 
@@ -36,19 +35,20 @@ bool TakeNumber(std::string_view& in, std::uint64_t& n) {
   return false;
 }
 
-std::string Frame(std::string_view mark, const std::vector<std::string_view>& replies,
-                  std::size_t from) {
+// The frame of the replies of `history` from reply `from` on.
+std::string Frame(std::string_view mark, const ReplyHistory& history, std::size_t from) {
   // Each number takes at most ten bytes.
   std::size_t size = mark.size() + 1 + 10 + kChecksumBytes;
-  for (std::size_t i = from; i < replies.size(); ++i) size += 10 + replies[i].size();
+  for (std::size_t i = from; i < history.size(); ++i) size += 10 + history.Text(i).size();
   std::string out;
   out.reserve(size);
   out = mark;
   out.push_back(kVersion);
-  AppendNumber(out, replies.size() - from);
-  for (std::size_t i = from; i < replies.size(); ++i) {
-    AppendNumber(out, replies[i].size());
-    out.append(replies[i]);
+  AppendNumber(out, history.size() - from);
+  for (std::size_t i = from; i < history.size(); ++i) {
+    const std::string_view reply = history.Text(i);
+    AppendNumber(out, reply.size());
+    out.append(reply);
   }
   const std::uint32_t crc = Crc32(out);
   for (std::size_t i = 0; i < kChecksumBytes; ++i) out.push_back(static_cast<char>(crc >> (8 * i)));
@@ -94,12 +94,12 @@ Status TakeFrame(std::string_view mark, std::string_view& bytes, ReplyHistory& h
 }  // namespace
 
 std::string EncodeConversationState(const ReplyHistory& history) {
-  return Frame(kMark, history.Replies(), 0);
+  return Frame(kMark, history, 0);
 }
 
 std::string EncodeConversationStateSince(const ReplyHistory& history, std::size_t from) {
   if (from == history.size()) return {};
-  return Frame(kLaterMark, history.Replies(), from);
+  return Frame(kLaterMark, history, from);
 }
 
 Status DecodeConversationState(std::string_view bytes, ReplyHistory& history) {

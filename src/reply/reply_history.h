@@ -59,6 +59,13 @@ class ReplyHistory {
   // The replies in the order given, valid until the next Add or Clear.
   std::vector<std::string_view> Replies() const;
 
+  // Reply `number` (less than size()), counted from the first given; valid
+  // until the next Add or Clear.
+  std::string_view Text(std::size_t number) const {
+    const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
+    return std::string_view(texts_.data() + begin, ends_[number] - begin);
+  }
+
   // How many phrases at the head of `list`, in the version `version` of the
   // lists, are known to be given (or empty): a walk for the first one not
   // given can start after them. 0 when nothing is known.
@@ -80,12 +87,6 @@ class ReplyHistory {
   // The slot of `reply`, which hashes to `hash`: the one that holds it, or
   // the empty one where it would go.
   std::size_t SlotOf(std::string_view reply, std::uint64_t hash) const;
-
-  // Reply `number`, counted from the first given.
-  std::string_view Text(std::size_t number) const {
-    const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
-    return std::string_view(texts_.data() + begin, ends_[number] - begin);
-  }
 
   // The replies back to back, in the order given, and where each ends: a
   // reply found in the table is compared where the others are, not in a
