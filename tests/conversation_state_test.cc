@@ -4,7 +4,6 @@
 
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "reply/reply_history.h"
@@ -28,13 +27,11 @@ Texts Decoded(std::string_view bytes) {
 
 // A state kept elsewhere, grown by what each step added whenever the
 // history's lineage allows and written whole otherwise, reads back as the
-// history, and so does a history elsewhere that follows it by the same
-// bytes: through new replies, replies given again (which reorder those
+// history: through new replies, replies given again (which reorder those
 // before them), clears and steps that add nothing.
 TEST(ConversationStateTest, AStateGrownByWhatWasAddedReadsBackAsTheHistory) {
   std::mt19937 random(11);
   ReplyHistory history;
-  ReplyHistory follower;
   std::string kept = EncodeConversationState(history);
   int grown = 0;
   int whole = 0;
@@ -50,17 +47,13 @@ TEST(ConversationStateTest, AStateGrownByWhatWasAddedReadsBackAsTheHistory) {
       history.Add("reply " + std::to_string(random() % 5000));
     }
     if (history.lineage() == lineage) {
-      const std::string later = EncodeConversationStateSince(history, size);
-      kept += later;
-      ASSERT_TRUE(DecodeConversationStateSince(later, follower).ok()) << "step " << step;
+      kept += EncodeConversationStateSince(history, size);
       ++grown;
     } else {
       kept = EncodeConversationState(history);
-      ASSERT_TRUE(DecodeConversationState(kept, follower).ok()) << "step " << step;
       ++whole;
     }
     ASSERT_EQ(Decoded(kept), Replies(history)) << "step " << step;
-    ASSERT_EQ(Replies(follower), Replies(history)) << "step " << step;
   }
   EXPECT_GT(grown, 1000);
   EXPECT_GT(whole, 100);
@@ -111,10 +104,6 @@ TEST(ConversationStateTest, BytesSinceThatDoNotFollowAStateAreNoState) {
     flipped[at] = static_cast<char>(flipped[at] ^ 0x20);
     cases.push_back({"later byte " + std::to_string(at) + " changed", base + flipped, ""});
   }
-  for (std::size_t length = 1; length < later.size(); ++length) {
-    cases.push_back(
-        {"later bytes alone, cut to " + std::to_string(length), later.substr(0, length), ""});
-  }
   for (const Case& c : cases) {
     ReplyHistory read;
     read.Add("before");
@@ -126,30 +115,6 @@ TEST(ConversationStateTest, BytesSinceThatDoNotFollowAStateAreNoState) {
     }
     EXPECT_EQ(Replies(read), Texts{"before"}) << c.name;
   }
-}
-
-// Bytes since that are damaged, cut, whole, or name a reply the history
-// holds already add nothing.
-TEST(ConversationStateTest, BytesSinceThatCannotFollowAHistoryChangeNothing) {
-  ReplyHistory history;
-  history.Add("one");
-  ReplyHistory grown(history);
-  grown.Add("two");
-  grown.Add("three");
-  const std::string later = EncodeConversationStateSince(grown, 1);
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"cut", later.substr(0, later.size() - 1)},
-      {"a byte changed", later.substr(0, 8) + "X" + later.substr(9)},
-      {"a whole state", EncodeConversationState(grown)},
-      {"a reply held already", later + later},
-  };
-  for (const auto& [name, bytes] : cases) {
-    ReplyHistory read(history);
-    EXPECT_EQ(DecodeConversationStateSince(bytes, read).code(), Status::Code::kCorruption) << name;
-    EXPECT_EQ(Replies(read), Texts{"one"}) << name;
-  }
-  ASSERT_TRUE(DecodeConversationStateSince(later, history).ok());
-  EXPECT_EQ(Replies(history), (Texts{"one", "two", "three"}));
 }
 
 }  // namespace

@@ -222,8 +222,6 @@ TEST_F(MindTest, AStateGrowsByWhatALineAdded) {
   };
   Conversation conversation(mind);
   std::string kept = conversation.State();
-  // Another conversation that follows by the same bytes.
-  Conversation follower(mind);
   for (const auto& [line, later] : lines) {
     const Conversation::StateMark mark = conversation.Mark();
     conversation.Reply(line);
@@ -233,12 +231,7 @@ TEST_F(MindTest, AStateGrowsByWhatALineAdded) {
     Conversation restored(mind);
     ASSERT_TRUE(restored.RestoreState(kept)) << line;
     EXPECT_EQ(restored.State(), conversation.State()) << line;
-    ASSERT_TRUE(since ? follower.RestoreStateSince(*since) : follower.RestoreState(kept)) << line;
-    EXPECT_EQ(follower.State(), conversation.State()) << line;
   }
-  const std::string before_noise = follower.State();
-  EXPECT_FALSE(follower.RestoreStateSince("noise"));
-  EXPECT_EQ(follower.State(), before_noise) << "bytes that are no state change nothing";
 
   const Conversation other(mind);
   EXPECT_FALSE(conversation.StateSince(other.Mark())) << "another conversation's mark";
@@ -247,7 +240,6 @@ TEST_F(MindTest, AStateGrowsByWhatALineAdded) {
   EXPECT_FALSE(conversation.StateSince(before)) << "a mark from before a restore";
   Conversation moved(std::move(conversation));
   EXPECT_FALSE(conversation.StateSince(conversation.Mark()));  // NOLINT(bugprone-use-after-move)
-  EXPECT_FALSE(conversation.RestoreStateSince(""));
 }
 
 TEST_F(MindTest, BytesThatAreNoStateChangeNothing) {

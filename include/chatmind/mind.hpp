@@ -197,13 +197,6 @@ class Conversation {
   // or `mark` is another conversation's; then State is the way.
   std::optional<std::string> StateSince(StateMark mark) const;
 
-  // Goes on from the state as it stands with `later` appended: bytes that
-  // StateSince gave, in this process or another, for a mark at which the
-  // state stood where this conversation's stands now (its lines went on
-  // elsewhere meanwhile). Bytes that are no such thing give an error, and
-  // the conversation is then unchanged.
-  Status RestoreStateSince(std::string_view later);
-
  private:
   class Core;
   std::unique_ptr<Core> core_;

@@ -101,9 +101,4 @@ std::optional<std::string> Conversation::StateSince(StateMark mark) const {
   return EncodeConversationStateSince(history, mark.replies);
 }
 
-Status Conversation::RestoreStateSince(std::string_view later) {
-  if (!core_) return Status::InvalidArgument("cannot restore a conversation that was moved from");
-  return DecodeConversationStateSince(later, core_->history());
-}
-
 }  // namespace chatmind

@@ -102,32 +102,14 @@ std::string EncodeConversationStateSince(const ReplyHistory& history, std::size_
   return Frame(kLaterMark, history, from);
 }
 
-namespace {
-
-// Adds the replies of the later frames that are all of `bytes` to `history`.
-Status TakeLaterFrames(std::string_view bytes, ReplyHistory& history) {
-  while (!bytes.empty()) {
-    if (!bytes.starts_with(kLaterMark)) return NoState("bytes follow its last reply");
-    if (Status taken = TakeFrame(kLaterMark, bytes, history); !taken.ok()) return taken;
-  }
-  return {};
-}
-
-}  // namespace
-
 Status DecodeConversationState(std::string_view bytes, ReplyHistory& history) {
   if (!bytes.starts_with(kMark)) return NoState("it does not begin as a conversation state does");
   ReplyHistory read;
   if (Status taken = TakeFrame(kMark, bytes, read); !taken.ok()) return taken;
-  if (Status taken = TakeLaterFrames(bytes, read); !taken.ok()) return taken;
-  history = std::move(read);
-  return {};
-}
-
-Status DecodeConversationStateSince(std::string_view later, ReplyHistory& history) {
-  if (later.empty()) return {};
-  ReplyHistory read(history);
-  if (Status taken = TakeLaterFrames(later, read); !taken.ok()) return taken;
+  while (!bytes.empty()) {
+    if (!bytes.starts_with(kLaterMark)) return NoState("bytes follow its last reply");
+    if (Status taken = TakeFrame(kLaterMark, bytes, read); !taken.ok()) return taken;
+  }
   history = std::move(read);
   return {};
 }

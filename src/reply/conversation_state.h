@@ -23,12 +23,6 @@ std::string EncodeConversationState(const ReplyHistory& history);
 // same ones (see ReplyHistory::lineage), and `from` at most its size.
 std::string EncodeConversationStateSince(const ReplyHistory& history, std::size_t from);
 
-// Adds to `history` the replies of `later`, bytes that
-// EncodeConversationStateSince wrote for a history whose state was then
-// what the state of `history` is now. Bytes that are no such thing fail
-// as DecodeConversationState does, and `history` is then unchanged.
-Status DecodeConversationStateSince(std::string_view later, ReplyHistory& history);
-
 // Reads bytes that EncodeConversationState wrote, with any that
 // EncodeConversationStateSince wrote after them, into `history`. Bytes
 // that are no such state fail with kCorruption and a message that says
