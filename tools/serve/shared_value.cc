@@ -11,10 +11,11 @@
 namespace chatmind::serve::shared_value {
 namespace {
 
-// Room for about a dozen lines of a long conversation; a state that runs
-// out of it is written whole again, with new room.
-constexpr std::size_t kLeastRoom = 256;
-std::size_t RoomFor(std::size_t state_size) { return std::max(kLeastRoom, state_size / 4); }
+// Room for a few lines of a long conversation: more would save Redis
+// more bytes of whole states, and cost it memory in every value. A state
+// that runs out of it is written whole again, with new room.
+constexpr std::size_t kLeastRoom = 128;
+std::size_t RoomFor(std::size_t state_size) { return std::max(kLeastRoom, state_size / 8); }
 
 bool ParseEnd(std::string_view value, std::size_t& end) {
   const char* first = value.data() + kTokenSize;
