@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "reply/reply_history.h"
+#include "support/test_support.h"
 
 namespace chatmind {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-Texts Replies(const ReplyHistory& history) {
-  const std::vector<std::string_view> replies = history.Replies();
-  return {replies.begin(), replies.end()};
-}
+using test::RepliesOf;
 
 Texts Decoded(std::string_view bytes) {
   ReplyHistory history;
   const Status status = DecodeConversationState(bytes, history);
   EXPECT_TRUE(status.ok()) << status.message();
-  return Replies(history);
+  return RepliesOf(history);
 }
 
 // A state kept elsewhere, grown by what each step added whenever the
@@ -53,7 +50,7 @@ TEST(ConversationStateTest, AStateGrownByWhatWasAddedReadsBackAsTheHistory) {
       kept = EncodeConversationState(history);
       ++whole;
     }
-    ASSERT_EQ(Decoded(kept), Replies(history)) << "step " << step;
+    ASSERT_EQ(Decoded(kept), RepliesOf(history)) << "step " << step;
   }
   EXPECT_GT(grown, 1000);
   EXPECT_GT(whole, 100);
@@ -83,7 +80,7 @@ TEST(ConversationStateTest, BytesSinceThatDoNotFollowAStateAreNoState) {
   history.Add("three");
   history.Add("four");
   const std::string later = EncodeConversationStateSince(history, 2);
-  ASSERT_EQ(Decoded(base + later), Replies(history));
+  ASSERT_EQ(Decoded(base + later), RepliesOf(history));
 
   struct Case {
     std::string name;
@@ -113,7 +110,7 @@ TEST(ConversationStateTest, BytesSinceThatDoNotFollowAStateAreNoState) {
     if (!c.why.empty()) {
       EXPECT_TRUE(status.message().ends_with(c.why)) << c.name << ": " << status.message();
     }
-    EXPECT_EQ(Replies(read), Texts{"before"}) << c.name;
+    EXPECT_EQ(RepliesOf(read), Texts{"before"}) << c.name;
   }
 }
 

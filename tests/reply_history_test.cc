@@ -7,22 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace chatmind {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-Texts Replies(const ReplyHistory& history) {
-  const std::vector<std::string_view> replies = history.Replies();
-  return {replies.begin(), replies.end()};
-}
+using test::RepliesOf;
 
 // What a history must hold after the same calls: the replies in the order
 // last given.
 void ExpectHolds(const ReplyHistory& history, const Texts& model, const Texts& others,
                  const std::string& where) {
   SCOPED_TRACE(where);
-  EXPECT_EQ(Replies(history), model);
+  EXPECT_EQ(RepliesOf(history), model);
   EXPECT_EQ(history.size(), model.size());
   EXPECT_EQ(history.LastReply(), model.empty() ? std::string() : model.back());
   for (const std::string& text : model) EXPECT_TRUE(history.Contains(text)) << text;

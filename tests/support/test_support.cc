@@ -116,4 +116,9 @@ std::vector<std::string> FileNamesIn(const std::string& directory) {
   return names;
 }
 
+std::vector<std::string> RepliesOf(const ReplyHistory& history) {
+  const std::vector<std::string_view> replies = history.Replies();
+  return {replies.begin(), replies.end()};
+}
+
 }  // namespace chatmind::test

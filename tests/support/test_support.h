@@ -11,6 +11,7 @@
 #include "format/journal_records.h"
 #include "format/mind_lists.h"
 #include "io/mind_file.h"
+#include "reply/reply_history.h"
 
 namespace chatmind::test {
 
@@ -68,6 +69,9 @@ void WriteBytes(const std::string& path, std::string_view bytes);
 
 // The names of the entries of `directory`, in the order the system lists them.
 std::vector<std::string> FileNamesIn(const std::string& directory);
+
+// A history's replies in order, as strings to compare with a plain list.
+std::vector<std::string> RepliesOf(const ReplyHistory& history);
 
 }  // namespace chatmind::test
 
