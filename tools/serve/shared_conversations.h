@@ -20,19 +20,18 @@
 namespace chatmind::serve {
 
 // The open conversations of replicas of one mind, kept in Redis so that any
-// replica continues any conversation: each one's value (shared_value.h: a
-// token, the last step its lines taught, its Conversation::State) under PREFIX
-// "conversation:" ID, with the idle expiry as its time to live, and every
-// open id in the sorted set PREFIX "conversations" by the time it was last
-// used.
+// replica continues any conversation: each one's value (shared_value.h)
+// under PREFIX "conversation:" ID, with the idle expiry as its time to
+// live, and every open id in the sorted set PREFIX "conversations" by the
+// time it was last used.
 //
 // A request replies from a conversation restored from its latest value
 // over this replica's mind, once this replica took the steps that the
 // conversation taught; then, as one step in Redis, it checks that the
 // value is still the one it replied from, appends the pair the reply
 // taught to the stream and writes the new value, mostly as only what the
-// line added to the state. When another request
-// wrote first, the reply is made again from what that one left. So every
+// line added to the state. When another request wrote first, the reply is
+// made again from what that one left. So every
 // reply that is sent was made from the state the one before it left, on
 // whatever replicas they arrive, and none overwrites another's state. The
 // latest value comes from this replica's own copy when the conversation's

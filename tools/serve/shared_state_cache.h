@@ -17,11 +17,12 @@ namespace chatmind::serve {
 
 // What this replica last wrote to Redis for each conversation, so that the
 // next line of a conversation that stays with this replica needs no read
-// of Redis, nor its state restored, before its reply: the write that follows the reply checks that
-// the copy is still the latest, and a copy that is not costs the reply, to
-// be made again from what Redis holds. A copy that proved out of date is
-// marked `moved`: its conversation's lines go to other replicas as well,
-// and its next line reads Redis first instead.
+// of Redis, nor its state restored, before its reply: the write that
+// follows the reply checks that the copy is still the latest, and a copy
+// that is not costs the reply, to be made again from what Redis holds. A
+// copy that proved out of date is marked `moved`: its conversation's lines
+// go to other replicas as well, and its next line reads Redis first
+// instead.
 //
 // Threads: any. Each shard's `mutex` guards its map.
 class SharedStateCache {
