@@ -9,6 +9,7 @@
 #include "base/parallel_chunks.h"
 #include "format/mind_format.h"
 #include "io/mind_file.h"
+#include "text/byte_scan.h"
 #include "text/sentences.h"
 
 namespace chatmind {
@@ -89,22 +90,6 @@ std::size_t NextLineStart(std::string_view text, std::size_t at) {
               : text.size();
 }
 
-// The number of line feeds in `bytes`, counted in blocks of byte-wide
-// counters, which the compiler turns into vector instructions.
-std::size_t LineFeeds(std::string_view bytes) {
-  constexpr std::size_t kBlock = 255;
-  std::size_t feeds = 0;
-  while (!bytes.empty()) {
-    const std::size_t block = std::min(kBlock, bytes.size());
-    unsigned char in_block = 0;
-    for (std::size_t i = 0; i < block; ++i)
-      in_block = static_cast<unsigned char>(in_block + (bytes[i] == '\n'));
-    feeds += in_block;
-    bytes.remove_prefix(block);
-  }
-  return feeds;
-}
-
 // One part of the text: where it begins, and how many lines it holds at
 // most, to make room for its records.
 struct Part {
@@ -112,27 +97,59 @@ struct Part {
   std::size_t lines;
 };
 
-// The parts of the text, each beginning at a key line, so that no record
-// is split between parts, and an end mark. Which lines are key lines
-// follows from the count of lines before, which the parts count at the
-// same time.
-std::vector<Part> RecordParts(std::string_view text, std::size_t parts, std::size_t threads) {
-  std::vector<Part> cut(parts + 1);
-  for (std::size_t part = 1; part < parts; ++part) {
-    cut[part].begin = NextLineStart(text, ChunkBegin(part, parts, text.size()) - 1);
-  }
-  cut[parts].begin = text.size();
+// The content up to its end mark, where its first NUL is, and its parts,
+// each beginning at a key line, so that no record is split between parts,
+// with an end mark.
+struct Layout {
+  std::string_view text;
+  std::size_t first_nul;
+  std::vector<Part> cut;
+};
+
+// Lays out `content` from one pass over its bytes on threads (ScanBytes).
+// Which lines are key lines follows from the count of lines before, which
+// the same pass gives.
+Layout LayOut(std::string_view content, std::size_t threads) {
+  const std::size_t parts =
+      std::max<std::size_t>(1, std::min(threads, content.size() / kBytesPerPart));
+  const auto chunk = [&](std::size_t part) { return ChunkBegin(part, parts, content.size()); };
+  std::vector<ByteScan> scans(parts);
   RunChunks(parts, threads, [&](std::size_t part) {
-    cut[part].lines =
-        LineFeeds(text.substr(cut[part].begin, cut[part + 1].begin - cut[part].begin)) + 1;
+    scans[part] = ScanBytes(content.substr(chunk(part), chunk(part + 1) - chunk(part)));
   });
-  std::size_t lines_before = 0;
-  for (std::size_t part = 1; part < parts; ++part) {
-    lines_before += cut[part - 1].lines - 1;
-    // The part would begin at a value line: its key line stays behind.
-    if (lines_before % 2 == 1) cut[part].begin = NextLineStart(text, cut[part].begin);
+  Layout layout{content, content.size(), std::vector<Part>(parts + 1)};
+  // The line feeds before each part's beginning.
+  std::vector<std::size_t> feeds_before(parts + 1);
+  std::size_t feeds = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t begin = chunk(part);
+    if (scans[part].end < chunk(part + 1) - begin) {
+      // The text ends at an end mark, which few files hold: it is laid out
+      // again without the bytes from there on.
+      return LayOut(content.substr(0, begin + scans[part].end), threads);
+    }
+    if (layout.first_nul == content.size() && begin + scans[part].first_nul < chunk(part + 1)) {
+      layout.first_nul = begin + scans[part].first_nul;
+    }
+    if (part > 0) {
+      // The part begins after the first line feed from the byte before its
+      // chunk on: the only line feed between the two, if it is in the chunk.
+      const std::size_t start = NextLineStart(content, begin - 1);
+      layout.cut[part].begin = start;
+      feeds_before[part] = feeds + (start > begin && content[start - 1] == '\n' ? 1 : 0);
+    }
+    feeds += scans[part].line_feeds;
   }
-  return cut;
+  layout.cut[parts].begin = content.size();
+  feeds_before[parts] = feeds;
+  for (std::size_t part = 0; part < parts; ++part) {
+    layout.cut[part].lines = feeds_before[part + 1] - feeds_before[part] + 1;
+    // The part would begin at a value line: its key line stays behind.
+    if (feeds_before[part] % 2 == 1) {
+      layout.cut[part].begin = NextLineStart(content, layout.cut[part].begin);
+    }
+  }
+  return layout;
 }
 
 // Makes room in `lists` for the records of `lines` lines of `bytes` bytes,
@@ -153,11 +170,11 @@ void MakeRoom(MindLists& lists, std::size_t lines, std::size_t bytes) {
 MindLists ReadMindContent(std::string content, std::size_t threads) {
   threads = ThreadCount(threads);
   const auto block = std::make_shared<const std::string>(std::move(content));
-  const std::string_view text = std::string_view(*block).substr(0, block->find('\x1a'));
-  const std::size_t first_nul = std::min(text.find('\0'), text.size());
-  const std::size_t parts =
-      std::max<std::size_t>(1, std::min(threads, text.size() / kBytesPerPart));
-  const std::vector<Part> cut = RecordParts(text, parts, threads);
+  const Layout layout = LayOut(*block, threads);
+  const std::string_view text = layout.text;
+  const std::size_t first_nul = layout.first_nul;
+  const std::vector<Part>& cut = layout.cut;
+  const std::size_t parts = cut.size() - 1;
   // The room is made here, not in the threads, so that the lists of later
   // parts, which go once copied, leave no memory behind in the heaps of
   // threads; the first part's lists take in the others without moving.
