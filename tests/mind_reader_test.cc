@@ -1,6 +1,12 @@
 #include "format/mind_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <thread>
+
+#include "io/mind_file.h"
 
 #include "support/random_mind.h"
 #include "support/test_support.h"
@@ -179,6 +185,33 @@ TEST(ReadMindFileTest, ReadsAFile) {
   StatusOr<MindLists> mind = ReadMindFile(path);
   ASSERT_TRUE(mind.ok()) << mind.status().message();
   EXPECT_EQ(LoadedLists(mind.value()), LoadedLists(Loaded("a.\r\nx\r\n <ESCAPE>\r\ne\r\n")));
+}
+
+// A file of some megabytes is read in parts on threads; a pipe, which has
+// no size to cut into parts, is read whole. Every byte must come, once and
+// in its place.
+TEST(ReadMindFileTest, FilesAreReadInPartsAndPipesWhole) {
+  TempDir dir;
+  std::string bytes(9'000'001, '\0');
+  std::mt19937 random(3);
+  for (char& c : bytes) c = static_cast<char>(random());
+  const std::string path = dir.Path("large.mind");
+  WriteBytes(path, bytes);
+  for (const std::size_t threads : {1, 2, 3}) {
+    FileBytes read;
+    ASSERT_TRUE(ReadFileContents(path, read, threads).ok()) << threads << " threads";
+    EXPECT_TRUE(std::string_view(read.data(), read.size()) == bytes) << threads << " threads";
+  }
+
+  const std::string pipe = dir.Path("pipe.mind");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string piped = bytes.substr(0, 300'000);
+  std::thread writer([&] { WriteBytes(pipe, piped); });
+  FileBytes read;
+  const Status status = ReadFileContents(pipe, read, 3);
+  writer.join();
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_TRUE(std::string_view(read.data(), read.size()) == piped);
 }
 
 TEST(ReadMindFileTest, FailuresSayWhyAndOfWhatKind) {

@@ -102,9 +102,9 @@ SaveOutcome SaveInChild(Engine& engine, const std::string& path,
 }
 
 std::string Contents(const std::string& path) {
-  std::string contents;
+  FileBytes contents;
   EXPECT_TRUE(ReadFileContents(path, contents).ok()) << path;
-  return contents;
+  return std::string(contents.begin(), contents.end());
 }
 
 std::vector<std::string> FilesBeside(const TempDir& dir, const std::string& name) {

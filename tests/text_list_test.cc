@@ -30,7 +30,7 @@ TEST(TextListTest, TextsSurviveGrowth) {
 TEST(TextListTest, SharedBlocksLiveAsLongAsAnyListViewsThem) {
   TextList appended;
   {
-    const TextBlock block = std::make_shared<const std::string>("key\nreply\n");
+    const auto block = std::make_shared<const std::string>("key\nreply\n");
     TextList loaded;
     loaded.AppendShared(std::string_view(*block).substr(0, 3), block);
     loaded.AppendShared(std::string_view(*block).substr(4, 5), block);

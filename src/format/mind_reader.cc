@@ -165,12 +165,10 @@ void MakeRoom(MindLists& lists, std::size_t lines, std::size_t bytes) {
   lists.SentenceIndex().reserve(std::min(2 * records, bytes / sizeof(IndexEntry) + 1));
 }
 
-}  // namespace
-
-MindLists ReadMindContent(std::string content, std::size_t threads) {
+// Reads `content`, which `block` keeps alive, as ReadMindContent does.
+MindLists ReadMindBytes(const TextBlock& block, std::string_view content, std::size_t threads) {
   threads = ThreadCount(threads);
-  const auto block = std::make_shared<const std::string>(std::move(content));
-  const Layout layout = LayOut(*block, threads);
+  const Layout layout = LayOut(content, threads);
   const std::string_view text = layout.text;
   const std::size_t first_nul = layout.first_nul;
   const std::vector<Part>& cut = layout.cut;
@@ -193,10 +191,17 @@ MindLists ReadMindContent(std::string content, std::size_t threads) {
   return lists;
 }
 
+}  // namespace
+
+MindLists ReadMindContent(std::string content, std::size_t threads) {
+  auto block = std::make_shared<const std::string>(std::move(content));
+  return ReadMindBytes(block, *block, threads);
+}
+
 StatusOr<MindLists> ReadMindFile(const std::string& path, std::size_t threads) {
-  std::string content;
-  if (Status read = ReadFileContents(path, content); !read.ok()) return read;
-  return ReadMindContent(std::move(content), threads);
+  auto bytes = std::make_shared<FileBytes>();
+  if (Status read = ReadFileContents(path, *bytes, threads); !read.ok()) return read;
+  return ReadMindBytes(bytes, std::string_view(bytes->data(), bytes->size()), threads);
 }
 
 }  // namespace chatmind

@@ -1,12 +1,14 @@
 #include "io/mind_file.h"
 
+#include "base/parallel_chunks.h"
 #include "io/system_file.h"
 
 namespace chatmind {
 
-Status ReadFileContents(const std::string& path, std::string& contents) {
+Status ReadFileContents(const std::string& path, FileBytes& contents, std::size_t threads) {
   system_file::ReadStep failed_at = system_file::ReadStep::kOpen;
-  const std::error_code error = system_file::ReadWhole(path, contents, failed_at);
+  const std::error_code error =
+      system_file::ReadWhole(path, contents, ThreadCount(threads), failed_at);
   if (!error) return {};
   const char* doing = failed_at == system_file::ReadStep::kOpen ? "cannot open " : "cannot read ";
   return Status::FromSystemError(doing + Quoted(path) + ": " + error.message(), error);

@@ -1,10 +1,15 @@
 #ifndef CHATMIND_IO_MIND_FILE_H_
 #define CHATMIND_IO_MIND_FILE_H_
 
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "chatmind/status.hpp"
 
@@ -36,11 +41,36 @@ class StringSink : public ByteSink {
 // `path` as messages show it, between single quotes.
 inline std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
 
-// Reads the whole file at `path` into `contents` (replacing what it held).
-// Fails when the file cannot be opened ("cannot open 'x': ...", kNotFound
-// when it is missing; a directory cannot be opened) or a read fails
-// ("cannot read 'x': ..."), with the system's error.
-Status ReadFileContents(const std::string& path, std::string& contents);
+// An allocator whose elements are left as they are when a vector grows
+// into them: a file's bytes are read straight into memory that nothing
+// wrote before, so that each thread that reads a part is the first to
+// touch its pages.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The bytes of a whole file.
+using FileBytes = std::vector<char, UninitializedAllocator<char>>;
+
+// Reads the whole file at `path` into `contents` (replacing what it held),
+// a regular file's parts on up to `threads` threads where the system
+// allows (0 is one per processor). Fails when the file cannot be opened
+// ("cannot open 'x': ...", kNotFound when it is missing; a directory
+// cannot be opened) or a read fails ("cannot read 'x': ..."), with the
+// system's error.
+Status ReadFileContents(const std::string& path, FileBytes& contents, std::size_t threads = 1);
 
 // Replaces the content of the file at `path` with the bytes that `produce`
 // writes to the sink it is given; `produce` returns false when a write

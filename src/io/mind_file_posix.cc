@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "base/parallel_chunks.h"
 #include "io/buffered_sink.h"
 #include "io/posix_file.h"
 #include "io/system_file.h"
@@ -211,11 +214,32 @@ std::error_code MoveIntoPlace(const std::string& name, const std::string& target
   return {};
 }
 
+// A part of a file that one thread reads at least, so that threads are
+// worth their start.
+constexpr std::size_t kBytesPerReader = 1 << 22;
+
+// Reads up to `size` bytes of `fd` from `offset` into `into`; `got` is how
+// many came, fewer when the file ends first.
+std::error_code ReadAt(int fd, std::size_t offset, std::size_t size, char* into, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t read = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+    if (read == 0) break;
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    got += static_cast<std::size_t>(read);
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace system_file {
 
-std::error_code ReadWhole(const std::string& path, std::string& contents, ReadStep& step) {
+std::error_code ReadWhole(const std::string& path, FileBytes& contents, std::size_t threads,
+                          ReadStep& step) {
   step = ReadStep::kOpen;
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return LastError();
@@ -224,18 +248,38 @@ std::error_code ReadWhole(const std::string& path, std::string& contents, ReadSt
   if (S_ISDIR(status.st_mode)) return std::make_error_code(std::errc::is_a_directory);
   step = ReadStep::kRead;
   contents.clear();
-  if (S_ISREG(status.st_mode) && status.st_size > 0) {
-    contents.reserve(static_cast<std::size_t>(status.st_size));
+  // A regular file's bytes, as many as it holds now, in parts on threads.
+  const std::size_t size =
+      S_ISREG(status.st_mode) && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  contents.resize(size);
+  const std::size_t parts = std::max<std::size_t>(1, std::min(threads, size / kBytesPerReader));
+  std::vector<std::size_t> got(parts);
+  std::vector<std::error_code> errors(parts);
+  const auto begin = [&](std::size_t part) { return ChunkBegin(part, parts, size); };
+  RunChunks(parts, threads, [&](std::size_t part) {
+    errors[part] = ReadAt(file.get(), begin(part), begin(part + 1) - begin(part),
+                          contents.data() + begin(part), got[part]);
+  });
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (errors[part]) return errors[part];
+    if (got[part] < begin(part + 1) - begin(part)) {
+      // The file was cut short meanwhile: it ends where a part found its end.
+      contents.resize(begin(part) + got[part]);
+      return {};
+    }
   }
+  // What the file grew by meanwhile, and the whole of one that has no size
+  // to go by, such as a pipe.
+  if (size > 0 && ::lseek(file.get(), static_cast<off_t>(size), SEEK_SET) < 0) return LastError();
   char chunk[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
-    if (got == 0) return {};
-    if (got < 0) {
+    const ssize_t read = ::read(file.get(), chunk, sizeof chunk);
+    if (read == 0) return {};
+    if (read < 0) {
       if (errno == EINTR) continue;
       return LastError();
     }
-    contents.append(chunk, static_cast<std::size_t>(got));
+    contents.insert(contents.end(), chunk, chunk + read);
   }
 }
 

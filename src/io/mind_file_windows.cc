@@ -142,7 +142,10 @@ HANDLE CreateTemporaryFile(const std::string& target, std::string& name) {
 
 namespace system_file {
 
-std::error_code ReadWhole(const std::string& path, std::string& contents, ReadStep& step) {
+// Reads on one thread: the parts of a file are read in parallel on POSIX
+// systems only.
+std::error_code ReadWhole(const std::string& path, FileBytes& contents, std::size_t,
+                          ReadStep& step) {
   step = ReadStep::kOpen;
   FileHandle file(OpenUnshared(path, GENERIC_READ, OPEN_EXISTING));
   if (!file.valid()) return LastError();
@@ -158,7 +161,7 @@ std::error_code ReadWhole(const std::string& path, std::string& contents, ReadSt
     DWORD got = 0;
     if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return LastError();
     if (got == 0) return {};
-    contents.append(chunk, got);
+    contents.insert(contents.end(), chunk, chunk + got);
   }
 }
 

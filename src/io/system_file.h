@@ -1,6 +1,7 @@
 #ifndef CHATMIND_IO_SYSTEM_FILE_H_
 #define CHATMIND_IO_SYSTEM_FILE_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -15,7 +16,8 @@ namespace chatmind::system_file {
 enum class ReadStep { kOpen, kRead };
 
 // ReadFileContents; sets `failed_at` when it fails.
-std::error_code ReadWhole(const std::string& path, std::string& contents, ReadStep& failed_at);
+std::error_code ReadWhole(const std::string& path, FileBytes& contents, std::size_t threads,
+                          ReadStep& failed_at);
 
 // ReplaceFile.
 std::error_code Replace(const std::string& path, const std::function<bool(ByteSink&)>& produce);

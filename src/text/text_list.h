@@ -15,9 +15,10 @@
 
 namespace chatmind {
 
-// A block of bytes that texts of one or more TextLists view, such as the
-// whole content of a loaded file. Never changes once shared.
-using TextBlock = std::shared_ptr<const std::string>;
+// What keeps alive a block of bytes that texts of one or more TextLists
+// view, such as the whole content of a loaded file. The bytes never change
+// once shared.
+using TextBlock = std::shared_ptr<const void>;
 
 // An ordered list of Windows-1251 byte strings (duplicates allowed), stored
 // compactly: each element is a view into a block that the list keeps alive,
