@@ -118,5 +118,41 @@ TEST(PhraseLookupTest, PairsAddedOneByOneAreFoundInOrder) {
   EXPECT_EQ(lookup.FirstAccepted(keys, replies, "k", fresh), std::nullopt);
 }
 
+// Keys hashed on threads, for a lookup that is empty and for one that
+// holds pairs already: every pair is found, at the same first position as
+// a lookup that hashed them on this thread finds it.
+TEST(PhraseLookupTest, KeysHashedOnThreadsFindTheSamePairs) {
+  TextList keys;
+  TextList replies;
+  for (std::size_t i = 0; i < 50000; ++i) {
+    // A key of hundreds of pairs, whose pairs the lookup keeps in its table.
+    keys.push_back(i % 100 == 0 ? "hot" : "k" + std::to_string(i % 20000));
+    replies.push_back("r" + std::to_string(i % 700));
+  }
+  PhraseLookup alone;
+  alone.Update(keys, replies);
+  for (const std::size_t held : {std::size_t{0}, std::size_t{12345}}) {
+    TextList first_keys;
+    TextList first_replies;
+    for (std::size_t i = 0; i < held; ++i) {
+      first_keys.push_back(keys[i]);
+      first_replies.push_back(replies[i]);
+    }
+    PhraseLookup threaded;
+    threaded.Update(first_keys, first_replies);
+    threaded.Update(keys, replies, 3);
+    ASSERT_EQ(threaded.size(), keys.size());
+    const AcceptReply any = [](std::string_view) { return true; };
+    for (std::size_t i = 0; i < keys.size(); i += 7) {
+      ASSERT_TRUE(threaded.Contains(keys, replies, keys[i], replies[i])) << held << " held, " << i;
+      ASSERT_EQ(threaded.FirstAccepted(keys, replies, keys[i], any),
+                alone.FirstAccepted(keys, replies, keys[i], any))
+          << held << " held, " << i;
+    }
+    EXPECT_FALSE(threaded.Contains(keys, replies, "k1", "r0")) << held << " held";
+    EXPECT_FALSE(threaded.Contains(keys, replies, "hot", "r1")) << held << " held";
+  }
+}
+
 }  // namespace
 }  // namespace chatmind

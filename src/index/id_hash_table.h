@@ -18,6 +18,14 @@ class IdHashTable {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
+  // The 32 bits of `hash` that the table keeps and files it by. A tag given
+  // as a hash is its own tag, so that a caller may keep tags instead of
+  // hashes.
+  static std::uint32_t Tag(std::size_t hash) {
+    const auto wide = static_cast<std::uint64_t>(hash);
+    return static_cast<std::uint32_t>(wide ^ (wide >> 32));
+  }
+
   // Returns the first id inserted under `hash` for which `equal(id)` is
   // true, or kNone.
   template <class Equal>
@@ -75,10 +83,6 @@ class IdHashTable {
     std::uint32_t tag = 0;
   };
 
-  static std::uint32_t Tag(std::size_t hash) {
-    const auto wide = static_cast<std::uint64_t>(hash);
-    return static_cast<std::uint32_t>(wide ^ (wide >> 32));
-  }
   // Scales the tag onto the slots: any number of slots works, not only a
   // power of two, so the table need not be up to twice as large as needed.
   std::size_t Home(std::uint32_t tag) const {

@@ -1,8 +1,8 @@
 #include "index/phrase_lookup.h"
 
 #include <algorithm>
-#include <array>
 
+#include "base/parallel_chunks.h"
 #include "base/release.h"
 #include "text/byte_hash.h"
 
@@ -10,36 +10,57 @@ namespace chatmind {
 namespace {
 
 constexpr std::uint32_t kNone = IdHashTable::kNone;
+// Keys that one thread hashes at least, so that threads are worth their
+// start.
+constexpr std::size_t kKeysPerThread = 1 << 14;
 // Contains walks up to this many pairs of a key's chain before it asks the
 // table of pairs, which holds the pairs of longer chains only.
 constexpr std::size_t kWalkedChain = 8;
 
 std::size_t HashOf(std::string_view text) { return static_cast<std::size_t>(HashBytes(text)); }
 
-std::size_t PairHash(std::size_t key_hash, std::string_view reply) {
+// The hash of a pair from its key's tag (IdHashTable::Tag), which is all a
+// load keeps of the key's hash, and its reply.
+std::size_t PairHash(std::uint32_t key_tag, std::string_view reply) {
   constexpr std::size_t kGoldenRatio = static_cast<std::size_t>(0x9e3779b97f4a7c15u);
-  return key_hash ^ (HashOf(reply) + kGoldenRatio + (key_hash << 6) + (key_hash >> 2));
+  const std::size_t key = key_tag;
+  return key ^ (HashOf(reply) + kGoldenRatio + (key << 6) + (key >> 2));
 }
 
 }  // namespace
 
-void PhraseLookup::Update(const TextList& keys, const TextList& replies) {
+void PhraseLookup::Update(const TextList& keys, const TextList& replies, std::size_t threads) {
   const std::size_t count = std::min(keys.size(), replies.size());
+  const std::size_t first = size();
+  if (count <= first) return;
   ReserveChains(count);
+  // Until a pair is filed, its place in the chains holds its key's tag, the
+  // part of its hash that the table keeps, made on threads first: hashing
+  // reads every key's bytes. The room is the chains' own, so that a load
+  // leaves no array of hashes behind in the heap.
+  next_.resize(count);
+  const auto tag_keys = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t position = begin; position < end; ++position) {
+      next_[position] = IdHashTable::Tag(HashOf(keys[position]));
+    }
+  };
+  const std::size_t parts =
+      std::max<std::size_t>(1, std::min(threads, (count - first) / kKeysPerThread));
+  if (parts == 1) {
+    // A learned pair comes alone, and costs no call through a std::function.
+    tag_keys(first, count);
+  } else {
+    RunChunks(parts, threads, [&](std::size_t part) {
+      tag_keys(first + ChunkBegin(part, parts, count - first),
+               first + ChunkBegin(part + 1, parts, count - first));
+    });
+  }
   // The slot of each key is fetched a few pairs ahead: the table is far
   // larger than a cache, and each pair would wait for memory.
   constexpr std::size_t kAhead = 8;
-  std::array<std::size_t, kAhead> ahead;
-  const std::size_t first = size();
-  for (std::size_t position = first; position < count + kAhead; ++position) {
-    if (position >= first + kAhead) {
-      const std::size_t added = position - kAhead;
-      Add(keys, replies, static_cast<std::uint32_t>(added), ahead[added % kAhead]);
-    }
-    if (position < count) {
-      ahead[position % kAhead] = HashOf(keys[position]);
-      last_of_key_.Prefetch(ahead[position % kAhead]);
-    }
+  for (std::size_t position = first; position < count; ++position) {
+    if (position + kAhead < count) last_of_key_.Prefetch(next_[position + kAhead]);
+    Add(keys, replies, static_cast<std::uint32_t>(position), next_[position]);
   }
 }
 
@@ -74,9 +95,9 @@ std::optional<std::size_t> PhraseLookup::FirstAccepted(const TextList& keys,
 
 bool PhraseLookup::Contains(const TextList& keys, const TextList& replies, std::string_view key,
                             std::string_view reply) const {
-  const std::size_t key_hash = HashOf(key);
+  const std::uint32_t key_tag = IdHashTable::Tag(HashOf(key));
   const std::uint32_t last =
-      last_of_key_.Find(key_hash, [&](std::uint32_t id) { return keys[id] == key; });
+      last_of_key_.Find(key_tag, [&](std::uint32_t id) { return keys[id] == key; });
   if (last == kNone) return false;
   std::uint32_t position = next_[last];
   for (std::size_t walked = 0; walked < kWalkedChain; ++walked, position = next_[position]) {
@@ -84,7 +105,7 @@ bool PhraseLookup::Contains(const TextList& keys, const TextList& replies, std::
     if (position == last) return false;
   }
   // A longer chain has every pair in the table.
-  return pairs_.Find(PairHash(key_hash, reply), [&](std::uint32_t id) {
+  return pairs_.Find(PairHash(key_tag, reply), [&](std::uint32_t id) {
     return keys[id] == key && replies[id] == reply;
   }) != kNone;
 }
@@ -96,11 +117,11 @@ void PhraseLookup::Clear() {
 }
 
 void PhraseLookup::Add(const TextList& keys, const TextList& replies, std::uint32_t position,
-                       std::size_t key_hash) {
+                       std::uint32_t key_tag) {
   const std::string_view key = keys[position];
-  next_.push_back(position);
+  next_[position] = position;
   const std::uint32_t last =
-      last_of_key_.Exchange(key_hash, position, [&](std::uint32_t id) { return keys[id] == key; });
+      last_of_key_.Exchange(key_tag, position, [&](std::uint32_t id) { return keys[id] == key; });
   if (last == kNone) return;
   const std::uint32_t first = next_[last];
   next_[position] = first;
@@ -115,17 +136,17 @@ void PhraseLookup::Add(const TextList& keys, const TextList& replies, std::uint3
   if (length == kWalkedChain + 1) {
     // The chain has just grown past a walk: all its pairs join the table.
     for (std::uint32_t at = first; at != position; at = next_[at]) {
-      AddPair(keys, replies, at, key_hash);
+      AddPair(keys, replies, at, key_tag);
     }
   }
-  AddPair(keys, replies, position, key_hash);
+  AddPair(keys, replies, position, key_tag);
 }
 
 void PhraseLookup::AddPair(const TextList& keys, const TextList& replies, std::uint32_t position,
-                           std::size_t key_hash) {
+                           std::uint32_t key_tag) {
   const std::string_view key = keys[position];
   const std::string_view reply = replies[position];
-  const std::size_t pair_hash = PairHash(key_hash, reply);
+  const std::size_t pair_hash = PairHash(key_tag, reply);
   if (pairs_.Find(pair_hash, [&](std::uint32_t id) {
         return keys[id] == key && replies[id] == reply;
       }) == kNone) {

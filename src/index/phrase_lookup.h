@@ -20,10 +20,10 @@ namespace chatmind {
 // be rebuilt.
 class PhraseLookup {
  public:
-  // Indexes the pairs from position size() on. Throws std::bad_alloc when
-  // memory runs out, unless Reserve made room; the lookup must then be
-  // cleared.
-  void Update(const TextList& keys, const TextList& replies);
+  // Indexes the pairs from position size() on, their keys hashed on up to
+  // `threads` threads. Throws std::bad_alloc when memory runs out, unless
+  // Reserve made room; the lookup must then be cleared.
+  void Update(const TextList& keys, const TextList& replies, std::size_t threads = 1);
 
   // Makes room for `count` pairs in all, so that Update up to that many
   // cannot run out of memory. Throws std::bad_alloc, changing nothing.
@@ -47,10 +47,10 @@ class PhraseLookup {
   // Makes room for the chains of `count` pairs in all.
   void ReserveChains(std::size_t count);
   void Add(const TextList& keys, const TextList& replies, std::uint32_t position,
-           std::size_t key_hash);
+           std::uint32_t key_tag);
   // Files the pair at `position` in pairs_, unless an equal pair is there.
   void AddPair(const TextList& keys, const TextList& replies, std::uint32_t position,
-               std::size_t key_hash);
+               std::uint32_t key_tag);
 
   // Each id is the last position of its key.
   IdHashTable last_of_key_;

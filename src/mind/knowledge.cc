@@ -157,7 +157,7 @@ void Knowledge::UpdateIndexes() {
   const std::size_t new_pairs = lists_.PhraseKeys().size() - phrases_.size();
   RunChunks(2, new_pairs >= kPairsWorthAThread ? threads_ : 1, [this](std::size_t part) {
     if (part == 0) {
-      phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies());
+      phrases_.Update(lists_.PhraseKeys(), lists_.PhraseReplies(), threads_);
       return;
     }
     paren_rules_.Update(lists_, vocabulary_);
