@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -53,6 +57,69 @@ TEST(SplitWordsTest, Table) {
     EXPECT_EQ(split.words, c.words) << c.name;
     EXPECT_EQ(split.unfinished, c.unfinished) << c.name;
   }
+}
+
+// The words as the rule reads, a byte at a time: runs of word bytes that a
+// separator completes, lowercased, less lone marks.
+TextWords Expected(std::string_view text) {
+  TextWords expected;
+  std::string run;
+  for (const char c : text) {
+    const char lower = LowercaseByte(c);
+    if (IsWordByte(lower)) {
+      run.push_back(lower);
+      continue;
+    }
+    if (!run.empty() && run != "-" && run != "'") expected.words.push_back(run);
+    run.clear();
+  }
+  if (run != "-" && run != "'") expected.unfinished = run;
+  return expected;
+}
+
+TEST(WordScannerTest, RandomTextsReadAsTheRuleReads) {
+  // Bytes that make words, capitals among them, marks, and separators,
+  // with now and then a long run that crosses the scanner's blocks.
+  using namespace std::string_literals;
+  const std::string pieces[] = {"a", "Z", "\xE0", "\xC0", "\xFF", "\xDF", "7",    "-",   "'",
+                                " ", ".", "?",    "\xB8", "\xA8", "\0"s,  "\xA0", "\x80"};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 300);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t size = length(random);
+    while (text.size() < size) {
+      text += round % 7 == 0 && piece(random) == 0 ? std::string(70, 'W') : pieces[piece(random)];
+    }
+    const TextWords expected = Expected(text);
+    WordScanner scanner(text);
+    std::vector<std::string> words;
+    std::string_view word;
+    while (scanner.Next(word)) {
+      words.emplace_back(word);
+      ASSERT_EQ(scanner.Packed(), PackWord(word)) << "round " << round << ", word " << word;
+    }
+    ASSERT_EQ(words, expected.words) << "round " << round;
+    ASSERT_EQ(scanner.Unfinished(), expected.unfinished) << "round " << round;
+  }
+}
+
+TEST(PackWordTest, Table) {
+  const struct {
+    const char* name;
+    std::string word;
+    std::uint64_t packed;
+  } cases[] = {
+      {"empty", "", 0},
+      {"one byte", "a", 0x61},
+      {"first byte lowest", "ab", 0x6261},
+      {"eight bytes", "abcdefgh", 0x6867666564636261},
+      {"nine bytes are too many", "abcdefghi", 0},
+      {"a NUL would be lost", std::string("a\0", 2), 0},
+      {"Cyrillic bytes", "\xFF\xE0", 0xE0FF},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PackWord(c.word), c.packed) << c.name;
 }
 
 }  // namespace

@@ -163,10 +163,10 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
       while (scanner.Next(word)) {
         std::uint32_t id;
         if (part == 0) {
-          id = vocabulary.Add(word);
+          id = vocabulary.Add(word, scanner.Packed());
           vocabulary.Classify(id, finder);
         } else {
-          id = own.met.Add(word);
+          id = own.met.Add(word, scanner.Packed());
           if (id == own.marks.size()) own.marks.push_back(kind_words.Marks(word));
           if (own.marks[id] & 1) finder.SawQuestionWord();
           if (own.marks[id] & 2) finder.SawNegation();
@@ -232,7 +232,7 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   WordScanner scanner(sentence);
   std::string_view word;
   while (scanner.Next(word)) {
-    const std::uint32_t id = vocabulary.Find(word);
+    const std::uint32_t id = vocabulary.Find(word, scanner.Packed());
     vocabulary.Classify(id, finder);
     if (vocabulary.IsIgnored(id)) continue;
     std::optional<std::size_t> position = PositionWordValue(word);

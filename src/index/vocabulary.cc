@@ -47,12 +47,14 @@ bool Vocabulary::Update(const MindLists& lists) {
 }
 
 SentenceKindFinder Vocabulary::AddWords(std::string_view text, std::vector<std::uint32_t>& ids) {
-  return Scan(text, ids, [this](std::string_view word) { return Add(word); });
+  return Scan(text, ids,
+              [this](std::string_view word, std::uint64_t packed) { return Add(word, packed); });
 }
 
 SentenceKindFinder Vocabulary::FindWords(std::string_view text,
                                          std::vector<std::uint32_t>& ids) const {
-  return Scan(text, ids, [this](std::string_view word) { return Find(word); });
+  return Scan(text, ids,
+              [this](std::string_view word, std::uint64_t packed) { return Find(word, packed); });
 }
 
 template <class Lookup>
@@ -62,7 +64,7 @@ SentenceKindFinder Vocabulary::Scan(std::string_view text, std::vector<std::uint
   WordScanner scanner(text);
   std::string_view word;
   while (scanner.Next(word)) {
-    const std::uint32_t id = lookup(word);
+    const std::uint32_t id = lookup(word, scanner.Packed());
     Classify(id, kind);
     ids.push_back(id);
   }

@@ -35,6 +35,13 @@ class Vocabulary {
 
   std::uint32_t Add(std::string_view word) { return words_.Add(word); }
   std::uint32_t Find(std::string_view word) const { return words_.Find(word); }
+  // As above, for a word whose PackWord is at hand (WordScanner::Packed).
+  std::uint32_t Add(std::string_view word, std::uint64_t packed) {
+    return words_.Add(word, packed);
+  }
+  std::uint32_t Find(std::string_view word, std::uint64_t packed) const {
+    return words_.Find(word, packed);
+  }
   // The number of words known; their ids are those below it.
   std::uint32_t size() const { return static_cast<std::uint32_t>(words_.size()); }
   // The word whose id is `id`, which must have been given by Add.

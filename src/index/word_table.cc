@@ -11,11 +11,11 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 }  // namespace
 
-std::uint32_t WordTable::Insert(std::string_view word, std::size_t hash) {
+std::uint32_t WordTable::Insert(std::string_view word, std::uint64_t packed, std::size_t hash) {
   const auto id = static_cast<std::uint32_t>(words_.size());
   // Room first, so that running out of memory leaves the table as it was.
   table_.Reserve(words_.size() + 1);
-  words_.push_back(Keep(word));
+  words_.push_back({Keep(word), packed});
   table_.Insert(hash, id);
   return id;
 }

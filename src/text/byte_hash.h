@@ -8,17 +8,25 @@
 
 namespace chatmind {
 
+namespace byte_hash_internal {
+
+inline constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+
+inline std::uint64_t Mix(std::uint64_t value) {
+  value ^= value >> 32;
+  value *= 0xD6E8FEB86659FD93u;
+  value ^= value >> 32;
+  return value;
+}
+
+}  // namespace byte_hash_internal
+
 // A fast hash of a byte string for the engine's own tables, eight bytes at
 // a time: loading a mind hashes every word and every phrase. The same on
 // every platform of one build; never stored.
 inline std::uint64_t HashBytes(std::string_view bytes) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-  const auto mix = [](std::uint64_t value) {
-    value ^= value >> 32;
-    value *= 0xD6E8FEB86659FD93u;
-    value ^= value >> 32;
-    return value;
-  };
+  using byte_hash_internal::kMultiplier;
+  using byte_hash_internal::Mix;
   const auto load = [](const char* at, std::size_t size) {
     std::uint64_t word = 0;
     std::memcpy(&word, at, size);
@@ -31,9 +39,9 @@ inline std::uint64_t HashBytes(std::string_view bytes) {
   // byte; short texts are read as two overlapping halves.
   if (size >= 8) {
     for (std::size_t done = 0; done + 8 < size; done += 8) {
-      hash = (hash ^ mix(load(at + done, 8) * kMultiplier)) * kMultiplier;
+      hash = (hash ^ Mix(load(at + done, 8) * kMultiplier)) * kMultiplier;
     }
-    return mix(hash ^ mix(load(at + size - 8, 8) * kMultiplier));
+    return Mix(hash ^ Mix(load(at + size - 8, 8) * kMultiplier));
   }
   std::uint64_t word = 0;
   if (size >= 4) {
@@ -43,7 +51,13 @@ inline std::uint64_t HashBytes(std::string_view bytes) {
            static_cast<std::uint64_t>(static_cast<unsigned char>(at[size / 2])) << 8 |
            static_cast<unsigned char>(at[size - 1]);
   }
-  return mix(hash ^ mix(word * kMultiplier));
+  return Mix(hash ^ Mix(word * kMultiplier));
+}
+
+// A hash of a number, such as a word packed into one, for the same
+// tables.
+inline std::uint64_t HashNumber(std::uint64_t value) {
+  return byte_hash_internal::Mix(value * byte_hash_internal::kMultiplier);
 }
 
 }  // namespace chatmind

@@ -1,6 +1,11 @@
 #include "text/words.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+
+#include "text/word_bytes.h"
 
 namespace chatmind {
 namespace {
@@ -26,40 +31,83 @@ bool IsLoneMark(std::string_view word) {
 
 }  // namespace
 
-bool WordScanner::Next(std::string_view& word) {
-  word_.clear();
-  const std::size_t size = text_.size();
-  while (next_ < size) {
-    while (next_ < size && WordByte(text_[next_]) == '\0') ++next_;
-    const std::size_t start = next_;
-    // Most words are lowercase already and are handed out where they stand.
-    bool lowered = false;
-    for (; next_ < size; ++next_) {
-      const char c = WordByte(text_[next_]);
-      if (c == '\0') break;
-      lowered = lowered || c != text_[next_];
-    }
-    const std::string_view found = text_.substr(start, next_ - start);
-    if (next_ == size) {
-      // No separator completes it: not a word, but what Unfinished tells.
-      for (const char c : found) word_.push_back(WordByte(c));
-      return false;
-    }
-    ++next_;
-    if (IsLoneMark(found)) continue;
-    if (!lowered) {
-      word = found;
-      return true;
-    }
-    for (const char c : found) word_.push_back(WordByte(c));
-    word = word_;
-    return true;
+std::uint64_t PackWord(std::string_view word) {
+  if (word.empty() || word.size() > 8) return 0;
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '\0') return 0;
+    packed |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
   }
-  return false;
+  return packed;
+}
+
+WordScanner::Stepped WordScanner::Step(std::string_view& word) {
+  if (words_ == 0) {
+    block_ += block_size_;
+    if (block_ >= text_.size()) {
+      word_.clear();
+      return Stepped::kEnd;
+    }
+    Classify();
+    return Stepped::kOn;
+  }
+  // The first word runs on past the block: rare enough to follow byte by
+  // byte. The next block starts at the byte after it.
+  const std::size_t start = block_ + static_cast<std::size_t>(std::countr_zero(words_));
+  std::size_t end = block_ + block_size_;
+  while (end < text_.size() && WordByte(text_[end]) != '\0') ++end;
+  block_ = end;
+  block_size_ = 0;
+  words_ = 0;
+  const std::string_view found = text_.substr(start, end - start);
+  if (end == text_.size()) {
+    // No separator completes it: not a word, but what Unfinished tells.
+    word_.clear();
+    for (const char c : found) word_.push_back(WordByte(c));
+    return Stepped::kEnd;
+  }
+  if (IsLoneMark(found)) return Stepped::kOn;
+  word_start_ = start;
+  word_size_ = found.size();
+  word = Lowered();
+  return Stepped::kWord;
+}
+
+std::uint64_t WordScanner::PackedNearEnd() const {
+  if (word_size_ == 0 || word_size_ > 8) return 0;
+  const char* const text = text_.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The last eight bytes of the text, when it has them, rather than a
+    // copy of a length that varies.
+    if (text_.size() >= 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, text + text_.size() - 8, 8);
+      bytes >>= 8 * (word_start_ + 8 - text_.size());
+      return (bytes | 0x2020202020202020u) & (~std::uint64_t{0} >> (64 - 8 * word_size_));
+    }
+  }
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < word_size_; ++i) {
+    packed |= std::uint64_t{static_cast<unsigned char>(WordByte(text[word_start_ + i]))} << (8 * i);
+  }
+  return packed;
 }
 
 std::string_view WordScanner::Unfinished() const {
   return IsLoneMark(word_) ? std::string_view() : std::string_view(word_);
+}
+
+void WordScanner::Classify() {
+  block_size_ = std::min(kWordBytesBlock, text_.size() - block_);
+  const WordBytes found = FindWordBytes(text_.data() + block_, block_size_);
+  words_ = found.word;
+  capitals_ = found.capital;
+}
+
+std::string_view WordScanner::Lowered() {
+  word_.clear();
+  for (const char c : text_.substr(word_start_, word_size_)) word_.push_back(WordByte(c));
+  return word_;
 }
 
 TextWords SplitWords(std::string_view text) {

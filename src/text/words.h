@@ -2,7 +2,10 @@
 #define CHATMIND_TEXT_WORDS_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +66,18 @@ struct TextWords {
 
 TextWords SplitWords(std::string_view text);
 
+// A word of one to eight bytes, none of them NUL, as one number: its first
+// byte in the lowest eight bits and zeros above its last, so that a table
+// of words can tell such a word from every other in one comparison. 0 for
+// any other text.
+std::uint64_t PackWord(std::string_view word);
+
 // Yields the words of a text one at a time, lowercased, in text order,
 // without allocating a string for each. Which bytes make a word is
 // IsWordByte's rule; a word counts only when a separator completes it, and
-// a lone '-' or apostrophe is no word.
+// a lone '-' or apostrophe is no word. The text is classified up to 64
+// bytes at a time, so that a word costs a few bit operations rather than a
+// branch on each of its bytes.
 class WordScanner {
  public:
   // `text` must outlive the scanner.
@@ -74,7 +85,49 @@ class WordScanner {
 
   // Sets `word` to the next word, valid until the next call, and returns
   // true; returns false when no word is left.
-  bool Next(std::string_view& word);
+  bool Next(std::string_view& word) {
+    for (;;) {
+      if (words_ != 0) {
+        // The first run of word bytes left in the block, at [first, last).
+        const int first = std::countr_zero(words_);
+        const auto last = static_cast<std::size_t>(first + std::countr_zero(~(words_ >> first)));
+        if (last < block_size_) {
+          words_ &= ~std::uint64_t{0} << last;
+          word_start_ = block_ + static_cast<std::size_t>(first);
+          word_size_ = last - static_cast<std::size_t>(first);
+          const char* const at = text_.data() + word_start_;
+          if (word_size_ == 1 && (*at == '-' || *at == '\'')) continue;
+          const std::uint64_t capitals =
+              (capitals_ >> first) & ((std::uint64_t{1} << word_size_) - 1);
+          word = capitals != 0 ? Lowered() : std::string_view(at, word_size_);
+          return true;
+        }
+      }
+      switch (Step(word)) {
+        case Stepped::kWord:
+          return true;
+        case Stepped::kEnd:
+          return false;
+        case Stepped::kOn:
+          break;
+      }
+    }
+  }
+
+  // PackWord of the word that Next gave last, without reading it again.
+  std::uint64_t Packed() const {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes from the word on, when the text holds them, and the
+      // word's bytes cut out of them: every word byte is lowered by setting
+      // bit 5.
+      if (word_size_ - 1 < 8 && word_start_ + 8 <= text_.size()) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text_.data() + word_start_, 8);
+        return (bytes | 0x2020202020202020u) & (~std::uint64_t{0} >> (64 - 8 * word_size_));
+      }
+    }
+    return PackedNearEnd();
+  }
 
   // Once Next has returned false: the lowercased word bytes at the very end
   // of the text, which no separator completed (not a lone mark); empty when
@@ -82,8 +135,29 @@ class WordScanner {
   std::string_view Unfinished() const;
 
  private:
+  enum class Stepped { kWord, kEnd, kOn };
+  // What Next does where a block has no word left, or its first word runs
+  // on past it: classifies the next block, or follows the word byte by byte
+  // and gives it.
+  Stepped Step(std::string_view& word);
+  // Packed, for a word within eight bytes of the text's end, or on a
+  // processor that stores numbers the other way round.
+  std::uint64_t PackedNearEnd() const;
+  // Classifies the block that starts at `block_`.
+  void Classify();
+  // The word given last, lowercased into `word_`.
+  std::string_view Lowered();
+
   std::string_view text_;
-  std::size_t next_ = 0;
+  // The block of text classified last, and its word bytes not yet given and
+  // its capitals, bit i for byte block_ + i.
+  std::size_t block_ = 0;
+  std::size_t block_size_ = 0;
+  std::uint64_t words_ = 0;
+  std::uint64_t capitals_ = 0;
+  // The word given last, as it stands in the text.
+  std::size_t word_start_ = 0;
+  std::size_t word_size_ = 0;
   std::string word_;
 };
 

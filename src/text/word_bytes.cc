@@ -1,0 +1,99 @@
+#include "text/word_bytes.h"
+
+#include <array>
+#include <cstring>
+
+#include "text/words.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CHATMIND_HAVE_SSE2 1
+#endif
+
+namespace chatmind {
+namespace {
+
+// Bit 0: a word byte; bit 1: a capital letter among them.
+constexpr std::array<std::uint8_t, 256> MakeClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    const auto c = static_cast<char>(i);
+    const char lower = LowercaseByte(c);
+    if (!IsWordByte(lower)) continue;
+    classes[i] = lower == c ? 1 : 3;
+  }
+  return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
+
+// What the vector classification and the scanner's lowering rely on.
+constexpr bool WordBytesLowerBySettingBit5() {
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto c = static_cast<char>(i);
+    if (kClasses[i] != 0 && LowercaseByte(c) != static_cast<char>(i | 0x20)) return false;
+  }
+  return true;
+}
+static_assert(WordBytesLowerBySettingBit5());
+
+#ifdef CHATMIND_HAVE_SSE2
+// The bytes, as signed, from `first` to `last`.
+__m128i InRange(__m128i bytes, int first, int last) {
+  return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(first - 1))),
+                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(last + 1))));
+}
+
+// The classes of sixteen bytes, in the low sixteen bits of each mask.
+WordBytes FindInVector(const char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i bit5 = _mm_set1_epi8(0x20);
+  // Cyrillic letters are 0xC0-0xFF, -64 to -1 as signed bytes; Latin ones
+  // fall in a-z once bit 5 is set.
+  const __m128i letters =
+      _mm_or_si128(InRange(v, -64, -1), InRange(_mm_or_si128(v, bit5), 'a', 'z'));
+  const __m128i others = _mm_or_si128(
+      InRange(v, '0', '9'),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\''))));
+  const __m128i capitals =
+      _mm_and_si128(letters, _mm_cmpeq_epi8(_mm_and_si128(v, bit5), _mm_setzero_si128()));
+  return {static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_or_si128(letters, others))),
+          static_cast<std::uint64_t>(_mm_movemask_epi8(capitals))};
+}
+#endif
+
+}  // namespace
+
+WordBytes FindWordBytesPortable(const char* bytes, std::size_t size) {
+  WordBytes found;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint64_t classes = kClasses[static_cast<unsigned char>(bytes[i])];
+    found.word |= (classes & 1) << i;
+    found.capital |= (classes >> 1) << i;
+  }
+  return found;
+}
+
+WordBytes FindWordBytes(const char* bytes, std::size_t size) {
+#ifdef CHATMIND_HAVE_SSE2
+  WordBytes found;
+  const auto add = [&](const char* at, std::size_t shift) {
+    const WordBytes part = FindInVector(at);
+    found.word |= part.word << shift;
+    found.capital |= part.capital << shift;
+  };
+  std::size_t done = 0;
+  for (; done + 16 <= size; done += 16) add(bytes + done, done);
+  if (done < size) {
+    // NUL, no word byte, fills the rest of the last vector.
+    char last[16] = {};
+    std::memcpy(last, bytes + done, size - done);
+    add(last, done);
+  }
+  return found;
+#else
+  return FindWordBytesPortable(bytes, size);
+#endif
+}
+
+}  // namespace chatmind
