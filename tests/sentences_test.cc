@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace chatmind {
@@ -38,6 +42,40 @@ TEST(SentenceScannerTest, Table) {
     SentenceScanner scanner(c.text);
     for (std::string_view sentence; scanner.Next(sentence);) sentences.emplace_back(sentence);
     EXPECT_EQ(sentences, c.sentences) << c.name;
+  }
+}
+
+// The sentences as the rule reads, a byte at a time: each runs from the
+// byte after one terminator to the next, less its leading spaces, and
+// counts from two bytes on; the last comes first.
+std::vector<std::string> Expected(std::string_view text) {
+  std::vector<std::string> sentences;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsSentenceTerminator(text[i])) continue;
+    std::string_view sentence = text.substr(start, i + 1 - start);
+    while (sentence.front() == ' ') sentence.remove_prefix(1);
+    if (sentence.size() >= 2) sentences.emplace(sentences.begin(), sentence);
+    start = i + 1;
+  }
+  return sentences;
+}
+
+TEST(SentenceScannerTest, RandomTextsReadAsTheRuleReads) {
+  // Terminators close together and far apart, around the eight-byte blocks
+  // that the scanner reads at once.
+  const char* const pieces[] = {"a", " ", ".", "?", "!", "\xE0", "\xFF", "xyzxyzxyzxyz", "   "};
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 80);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t size = length(random);
+    while (text.size() < size) text += pieces[piece(random)];
+    std::vector<std::string> sentences;
+    SentenceScanner scanner(text);
+    for (std::string_view sentence; scanner.Next(sentence);) sentences.emplace_back(sentence);
+    ASSERT_EQ(sentences, Expected(text)) << "round " << round << ": " << text;
   }
 }
 

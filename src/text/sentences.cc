@@ -1,5 +1,6 @@
 #include "text/sentences.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -7,24 +8,29 @@ namespace chatmind {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
 
-// Whether one of the eight bytes of `block` is '.', '?' or '!': a byte equal
-// to c is a zero byte of block ^ (c * kOnes).
-bool HoldsTerminator(std::uint64_t block) {
-  const auto zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (zero_byte(block ^ ('.' * kOnes)) | zero_byte(block ^ ('?' * kOnes)) |
-          zero_byte(block ^ ('!' * kOnes))) != 0;
+// The high bit of each byte of `block` that equals `c`, and no other bit.
+std::uint64_t BytesEqual(std::uint64_t block, char c) {
+  const std::uint64_t x = block ^ (kOnes * static_cast<unsigned char>(c));
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
 // The position of the last terminator in text[0, end), or npos. Eight bytes
-// at a time: a loaded mind scans every key.
+// at a time, and the last terminator of eight taken from their bits: a
+// loaded mind scans every key.
 std::size_t LastTerminatorBefore(std::string_view text, std::size_t end) {
-  while (end >= 8) {
+  for (; end >= 8; end -= 8) {
     std::uint64_t block;
     std::memcpy(&block, text.data() + end - 8, 8);
-    if (HoldsTerminator(block)) break;
-    end -= 8;
+    const std::uint64_t found =
+        BytesEqual(block, '.') | BytesEqual(block, '?') | BytesEqual(block, '!');
+    if (found == 0) continue;
+    // The last in the text is the byte at the highest address.
+    const auto byte = static_cast<std::size_t>(std::endian::native == std::endian::little
+                                                   ? (63 - std::countl_zero(found)) / 8
+                                                   : 7 - std::countr_zero(found) / 8);
+    return end - 8 + byte;
   }
   while (end > 0) {
     if (IsSentenceTerminator(text[--end])) return end;
