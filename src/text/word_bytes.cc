@@ -1,7 +1,6 @@
 #include "text/word_bytes.h"
 
 #include <array>
-#include <cstring>
 
 #include "text/words.h"
 
@@ -44,9 +43,11 @@ __m128i InRange(__m128i bytes, int first, int last) {
                        _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(last + 1))));
 }
 
+__m128i Load16(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+__m128i Load8(const char* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); }
+
 // The classes of sixteen bytes, in the low sixteen bits of each mask.
-WordBytes FindInVector(const char* at) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+WordBytes FindInVector(__m128i v) {
   const __m128i bit5 = _mm_set1_epi8(0x20);
   // Cyrillic letters are 0xC0-0xFF, -64 to -1 as signed bytes; Latin ones
   // fall in a-z once bit 5 is set.
@@ -76,24 +77,31 @@ WordBytes FindWordBytesPortable(const char* bytes, std::size_t size) {
 
 WordBytes FindWordBytes(const char* bytes, std::size_t size) {
 #ifdef CHATMIND_HAVE_SSE2
+  // Nothing past the bytes is read: the last vector ends where they do and
+  // overlaps the one before, whose bits it repeats; a short text is read as
+  // two overlapping halves or byte by byte.
   WordBytes found;
-  const auto add = [&](const char* at, std::size_t shift) {
-    const WordBytes part = FindInVector(at);
+  const auto add = [&found](__m128i vector, std::size_t shift) {
+    const WordBytes part = FindInVector(vector);
     found.word |= part.word << shift;
     found.capital |= part.capital << shift;
   };
-  std::size_t done = 0;
-  for (; done + 16 <= size; done += 16) add(bytes + done, done);
-  if (done < size) {
-    // NUL, no word byte, fills the rest of the last vector.
-    char last[16] = {};
-    std::memcpy(last, bytes + done, size - done);
-    add(last, done);
+  if (size >= 16) {
+    std::size_t done = 0;
+    for (; done + 16 <= size; done += 16) add(Load16(bytes + done), done);
+    if (done < size) add(Load16(bytes + size - 16), size - 16);
+    return found;
   }
-  return found;
-#else
-  return FindWordBytesPortable(bytes, size);
+  if (size >= 8) {
+    const WordBytes halves =
+        FindInVector(_mm_unpacklo_epi64(Load8(bytes), Load8(bytes + size - 8)));
+    const auto join = [size](std::uint64_t bits) {
+      return (bits & 0xff) | (bits >> 8) << (size - 8);
+    };
+    return {join(halves.word), join(halves.capital)};
+  }
 #endif
+  return FindWordBytesPortable(bytes, size);
 }
 
 }  // namespace chatmind

@@ -5,8 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#include "text/word_bytes.h"
-
 namespace chatmind {
 namespace {
 
@@ -42,7 +40,7 @@ std::uint64_t PackWord(std::string_view word) {
 }
 
 WordScanner::Stepped WordScanner::Step(std::string_view& word) {
-  if (words_ == 0) {
+  if (left_.word == 0) {
     block_ += block_size_;
     if (block_ >= text_.size()) {
       word_.clear();
@@ -53,12 +51,12 @@ WordScanner::Stepped WordScanner::Step(std::string_view& word) {
   }
   // The first word runs on past the block: rare enough to follow byte by
   // byte. The next block starts at the byte after it.
-  const std::size_t start = block_ + static_cast<std::size_t>(std::countr_zero(words_));
+  const std::size_t start = block_ + static_cast<std::size_t>(std::countr_zero(left_.word));
   std::size_t end = block_ + block_size_;
   while (end < text_.size() && WordByte(text_[end]) != '\0') ++end;
   block_ = end;
   block_size_ = 0;
-  words_ = 0;
+  left_.word = 0;
   const std::string_view found = text_.substr(start, end - start);
   if (end == text_.size()) {
     // No separator completes it: not a word, but what Unfinished tells.
@@ -99,12 +97,19 @@ std::string_view WordScanner::Unfinished() const {
 
 void WordScanner::Classify() {
   block_size_ = std::min(kWordBytesBlock, text_.size() - block_);
-  const WordBytes found = FindWordBytes(text_.data() + block_, block_size_);
-  words_ = found.word;
-  capitals_ = found.capital;
+  left_ = FindWordBytes(text_.data() + block_, block_size_);
 }
 
 std::string_view WordScanner::Lowered() {
+  if constexpr (std::endian::native == std::endian::little) {
+    // A short word is lowered already in its packed form, whose bytes lie
+    // in text order.
+    if (word_size_ <= 8) {
+      const std::uint64_t packed = Packed();
+      std::memcpy(short_word_, &packed, 8);
+      return std::string_view(short_word_, word_size_);
+    }
+  }
   word_.clear();
   for (const char c : text_.substr(word_start_, word_size_)) word_.push_back(WordByte(c));
   return word_;

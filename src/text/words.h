@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/word_bytes.h"
+
 namespace chatmind {
 
 namespace words_internal {
@@ -81,24 +83,27 @@ std::uint64_t PackWord(std::string_view word);
 class WordScanner {
  public:
   // `text` must outlive the scanner.
-  explicit WordScanner(std::string_view text) : text_(text) {}
+  explicit WordScanner(std::string_view text) : text_(text) {
+    if (!text_.empty()) Classify();
+  }
 
   // Sets `word` to the next word, valid until the next call, and returns
   // true; returns false when no word is left.
   bool Next(std::string_view& word) {
     for (;;) {
-      if (words_ != 0) {
+      if (left_.word != 0) {
         // The first run of word bytes left in the block, at [first, last).
-        const int first = std::countr_zero(words_);
-        const auto last = static_cast<std::size_t>(first + std::countr_zero(~(words_ >> first)));
+        const int first = std::countr_zero(left_.word);
+        const auto last =
+            static_cast<std::size_t>(first + std::countr_zero(~(left_.word >> first)));
         if (last < block_size_) {
-          words_ &= ~std::uint64_t{0} << last;
+          left_.word &= ~std::uint64_t{0} << last;
           word_start_ = block_ + static_cast<std::size_t>(first);
           word_size_ = last - static_cast<std::size_t>(first);
           const char* const at = text_.data() + word_start_;
           if (word_size_ == 1 && (*at == '-' || *at == '\'')) continue;
           const std::uint64_t capitals =
-              (capitals_ >> first) & ((std::uint64_t{1} << word_size_) - 1);
+              (left_.capital >> first) & ((std::uint64_t{1} << word_size_) - 1);
           word = capitals != 0 ? Lowered() : std::string_view(at, word_size_);
           return true;
         }
@@ -145,7 +150,7 @@ class WordScanner {
   std::uint64_t PackedNearEnd() const;
   // Classifies the block that starts at `block_`.
   void Classify();
-  // The word given last, lowercased into `word_`.
+  // The word given last, lowercased into `short_word_` or `word_`.
   std::string_view Lowered();
 
   std::string_view text_;
@@ -153,11 +158,13 @@ class WordScanner {
   // its capitals, bit i for byte block_ + i.
   std::size_t block_ = 0;
   std::size_t block_size_ = 0;
-  std::uint64_t words_ = 0;
-  std::uint64_t capitals_ = 0;
+  WordBytes left_;
   // The word given last, as it stands in the text.
   std::size_t word_start_ = 0;
   std::size_t word_size_ = 0;
+  // Where Next lowers a word: one of up to eight bytes, and any longer one
+  // or the unfinished bytes at the end.
+  char short_word_[8] = {};
   std::string word_;
 };
 
