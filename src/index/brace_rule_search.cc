@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_set>
 #include <vector>
 
+#include "index/stack_arena.h"
 #include "text/words.h"
 
 namespace chatmind {
+namespace {
+
+constexpr std::size_t kUsualBookkeeping = 1024;
+
+}  // namespace
 
 void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
   // Each new rule's kind and distinct words, ends_[r] past the words of
@@ -41,10 +48,13 @@ void BraceRuleSearch::Clear() {
 std::string BraceRuleSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
                                            std::string_view sentence, const AcceptReply& accept,
                                            MatchTrace* trace) const {
-  std::vector<std::uint32_t> ids;
+  // A usual sentence's ids and the ignored words among them fit here, so
+  // that a reply does not go to the heap for them.
+  StackArena<kUsualBookkeeping> arena;
+  std::pmr::vector<std::uint32_t> ids(arena.resource());
   ids.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, ids).Kind();
-  std::unordered_set<std::uint32_t> tried;
+  std::pmr::unordered_set<std::uint32_t> tried(arena.resource());
   for (const std::uint32_t id : ids) {
     // A word asked again would find only the replies it found stale.
     if (!vocabulary.IsIgnored(id) || !tried.insert(id).second) continue;

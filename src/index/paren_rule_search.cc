@@ -1,11 +1,19 @@
 #include "index/paren_rule_search.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory_resource>
 
 #include "base/release.h"
+#include "index/stack_arena.h"
 #include "text/words.h"
 
 namespace chatmind {
+namespace {
+
+constexpr std::size_t kUsualBookkeeping = 1024;
+
+}  // namespace
 
 void ParenRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
   const std::size_t first = size();
@@ -52,15 +60,18 @@ void ParenRuleSearch::Clear() {
 std::string ParenRuleSearch::MatchSentence(const MindLists& lists, const Vocabulary& vocabulary,
                                            std::string_view sentence, const AcceptReply& accept,
                                            MatchTrace* trace) const {
-  std::vector<std::uint32_t> present;
+  // A usual sentence's ids and candidates fit here, so that a reply does
+  // not go to the heap for them.
+  StackArena<kUsualBookkeeping> arena;
+  std::pmr::vector<std::uint32_t> present(arena.resource());
   present.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, present).Kind();
-  SortDistinct(present);
+  present.resize(SortDistinct(present.data(), present.data() + present.size()));
   const auto is_present = [&](std::uint32_t id) {
     return std::binary_search(present.begin(), present.end(), id);
   };
 
-  std::vector<std::uint32_t> candidates;
+  std::pmr::vector<std::uint32_t> candidates(arena.resource());
   for (const std::uint32_t id : present) {
     for (const std::uint32_t rule : anchored_.Find(kind, id)) {
       if (std::all_of(words_.begin() + word_starts_[rule], words_.begin() + word_starts_[rule + 1],

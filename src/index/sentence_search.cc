@@ -1,7 +1,6 @@
 #include "index/sentence_search.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "base/parallel_chunks.h"
 #include "base/release.h"
 #include "index/posting_search.h"
+#include "index/stack_arena.h"
 #include "index/word_table.h"
 #include "text/index_entry.h"
 #include "text/words.h"
@@ -219,12 +219,11 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
                                           MatchTrace* trace) const {
   // A usual sentence's words and cursors fit here, so that a reply does not
   // go to the heap for each word; a longer one goes on to the heap.
-  std::array<std::byte, kUsualBookkeeping> room;
-  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-  std::pmr::vector<SharedWord> shared(&arena);
+  StackArena<kUsualBookkeeping> arena;
+  std::pmr::vector<SharedWord> shared(arena.resource());
   // Where each distinct word stands in `shared`: a sentence may hold a
   // million distinct numbers.
-  std::pmr::unordered_map<WordKey, std::size_t, WordKeyHash> index_of(&arena);
+  std::pmr::unordered_map<WordKey, std::size_t, WordKeyHash> index_of(arena.resource());
   const std::size_t usual_words = std::min(MostWords(sentence), kUsualWords);
   shared.reserve(usual_words);
   index_of.reserve(usual_words);
@@ -252,15 +251,15 @@ std::string SentenceSearch::MatchSentence(const MindLists& lists, const Vocabula
   const SentenceKind kind = finder.Kind();
 
   // The entries of each number's pair, of this kind; the cursors view them.
-  std::pmr::vector<OwnedPostingList> numbered(&arena);
+  std::pmr::vector<OwnedPostingList> numbered(arena.resource());
   numbered.reserve(shared.size());
-  std::pmr::vector<PostingCursor> cursors(&arena);
+  std::pmr::vector<PostingCursor> cursors(arena.resource());
   cursors.reserve(shared.size());
   for (std::size_t i = 0; i < shared.size(); ++i) {
     PostingList second;
     if (!shared[i].at_position.empty()) {
       // Reserved above: the views of the lists already made stay valid.
-      OwnedPostingList& own = numbered.emplace_back(&arena);
+      OwnedPostingList& own = numbered.emplace_back(arena.resource());
       for (std::size_t j = 0; j < shared[i].at_position.size(); ++j) {
         const std::uint32_t entry = shared[i].at_position[j];
         if (kinds_[entry] == kind) own.push_back(entry);

@@ -52,14 +52,13 @@ SentenceKindFinder Vocabulary::AddWords(std::string_view text, std::vector<std::
 }
 
 SentenceKindFinder Vocabulary::FindWords(std::string_view text,
-                                         std::vector<std::uint32_t>& ids) const {
+                                         std::pmr::vector<std::uint32_t>& ids) const {
   return Scan(text, ids,
               [this](std::string_view word, std::uint64_t packed) { return Find(word, packed); });
 }
 
-template <class Lookup>
-SentenceKindFinder Vocabulary::Scan(std::string_view text, std::vector<std::uint32_t>& ids,
-                                    Lookup&& lookup) const {
+template <class Ids, class Lookup>
+SentenceKindFinder Vocabulary::Scan(std::string_view text, Ids& ids, Lookup&& lookup) const {
   SentenceKindFinder kind(text);
   WordScanner scanner(text);
   std::string_view word;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -60,8 +61,9 @@ class Vocabulary {
   // what they make of its kind so far.
   SentenceKindFinder AddWords(std::string_view text, std::vector<std::uint32_t>& ids);
 
-  // As AddWords, but adds no word: an unknown word's id is kNone.
-  SentenceKindFinder FindWords(std::string_view text, std::vector<std::uint32_t>& ids) const;
+  // As AddWords, but adds no word: an unknown word's id is kNone. For
+  // replies, whose ids live in memory of the caller's choosing.
+  SentenceKindFinder FindWords(std::string_view text, std::pmr::vector<std::uint32_t>& ids) const;
 
   // Tells `kind` what the word `id` is.
   void Classify(std::uint32_t id, SentenceKindFinder& kind) const {
@@ -74,9 +76,8 @@ class Vocabulary {
   void Clear();
 
  private:
-  template <class Lookup>
-  SentenceKindFinder Scan(std::string_view text, std::vector<std::uint32_t>& ids,
-                          Lookup&& lookup) const;
+  template <class Ids, class Lookup>
+  SentenceKindFinder Scan(std::string_view text, Ids& ids, Lookup&& lookup) const;
 
   static bool Flag(const std::vector<bool>& flags, std::uint32_t id) {
     return id < flags.size() && flags[id];
