@@ -3,6 +3,7 @@
 //
 // Input: eight bytes giving a number (little-endian), then the text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "text/sentence_kind.h"
 #include "text/sentences.h"
 #include "text/text_list.h"
+#include "text/word_bytes.h"
 #include "text/words.h"
 
 namespace chatmind::fuzz {
@@ -53,6 +55,7 @@ void CheckWords(std::string_view text) {
   std::size_t scanned = 0;
   for (std::string_view word; scanner.Next(word); ++scanned) {
     Check(scanned < words.size() && word == words[scanned], "the scanner yields AppendWords");
+    Check(scanner.Packed() == PackWord(word), "the scanner packs a word as PackWord does");
   }
   Check(scanned == words.size(), "the scanner yields every word");
   for (const std::string& word : words) {
@@ -61,6 +64,15 @@ void CheckWords(std::string_view text) {
       Check(IsWordByteOnItsOwn(c) && LowercaseByte(c) == c,
             "a word holds lowercase word bytes only");
     }
+  }
+}
+
+// Both ways of classifying word bytes agree on every block of the text.
+void CheckWordBytes(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); at += kWordBytesBlock / 2) {
+    const std::size_t size = std::min(kWordBytesBlock, text.size() - at);
+    Check(FindWordBytes(text.data() + at, size) == FindWordBytesPortable(text.data() + at, size),
+          "vector and byte-wise word bytes agree");
   }
 }
 
@@ -149,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckNumbers(number);
   reference::TextToNumber(text);
   fuzz::CheckWords(text);
+  fuzz::CheckWordBytes(text);
   const reference::StringList words = fuzz::WordsOf(text);
   // The text's first word is a question word, so that every kind occurs.
   TextList question_words;
