@@ -64,14 +64,10 @@ std::vector<std::string> Expected(std::string_view text) {
 TEST(SentenceScannerTest, RandomTextsReadAsTheRuleReads) {
   // Terminators close together and far apart, around the eight-byte blocks
   // that the scanner reads at once.
-  const char* const pieces[] = {"a", " ", ".", "?", "!", "\xE0", "\xFF", "xyzxyzxyzxyz", "   "};
+  const std::string pieces[] = {"a", " ", ".", "?", "!", "\xE0", "\xFF", "xyzxyzxyzxyz", "   "};
   std::mt19937 random(5);
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 80);
   for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    const std::size_t size = length(random);
-    while (text.size() < size) text += pieces[piece(random)];
+    const std::string text = test::RandomText(random, pieces, 80);
     std::vector<std::string> sentences;
     SentenceScanner scanner(text);
     for (std::string_view sentence; scanner.Next(sentence);) sentences.emplace_back(sentence);

@@ -81,17 +81,12 @@ TEST(WordScannerTest, RandomTextsReadAsTheRuleReads) {
   // Bytes that make words, capitals among them, marks, and separators,
   // with now and then a long run that crosses the scanner's blocks.
   using namespace std::string_literals;
-  const std::string pieces[] = {"a", "Z", "\xE0", "\xC0", "\xFF", "\xDF", "7",    "-",   "'",
-                                " ", ".", "?",    "\xB8", "\xA8", "\0"s,  "\xA0", "\x80"};
+  const std::string pieces[] = {"a",    "Z",    "\xE0", "\xC0", "\xFF", "\xDF",
+                                "7",    "-",    "'",    " ",    ".",    "?",
+                                "\xB8", "\xA8", "\0"s,  "\xA0", "\x80", std::string(70, 'W')};
   std::mt19937 random(11);
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-  std::uniform_int_distribution<std::size_t> length(0, 300);
   for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    const std::size_t size = length(random);
-    while (text.size() < size) {
-      text += round % 7 == 0 && piece(random) == 0 ? std::string(70, 'W') : pieces[piece(random)];
-    }
+    const std::string text = test::RandomText(random, pieces, 300);
     const TextWords expected = Expected(text);
     WordScanner scanner(text);
     std::vector<std::string> words;

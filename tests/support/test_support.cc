@@ -70,6 +70,15 @@ std::string W(std::string_view utf8) {
   return out;
 }
 
+std::string RandomText(std::mt19937& random, std::span<const std::string> pieces,
+                       std::size_t most) {
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  const std::size_t size = std::uniform_int_distribution<std::size_t>(0, most)(random);
+  std::string text;
+  while (text.size() < size) text += pieces[piece(random)];
+  return text;
+}
+
 std::string MindFile(std::initializer_list<std::string_view> lines) {
   std::string bytes;
   for (std::string_view line : lines) bytes += W(line) + "\r\n";

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ using Texts = std::vector<std::string>;
 
 // The text of each entry of SentenceIndex, in order.
 Texts EntryTexts(const MindLists& lists);
+
+// A text of up to about `most` bytes (a length `random` picks), made of
+// `pieces` that `random` picks: a scanner checked against its rule meets
+// what it must tell apart close together and in every order.
+std::string RandomText(std::mt19937& random, std::span<const std::string> pieces, std::size_t most);
 
 // The bytes as text a reader can follow: Cyrillic as UTF-8, other bytes
 // outside printable ASCII as \xNN, in quotes.
