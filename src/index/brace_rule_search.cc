@@ -11,11 +11,6 @@
 #include "text/words.h"
 
 namespace chatmind {
-namespace {
-
-constexpr std::size_t kUsualBookkeeping = 1024;
-
-}  // namespace
 
 void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
   // Each new rule's kind and distinct words, ends_[r] past the words of
@@ -50,7 +45,7 @@ std::string BraceRuleSearch::MatchSentence(const MindLists& lists, const Vocabul
                                            MatchTrace* trace) const {
   // A usual sentence's ids and the ignored words among them fit here, so
   // that a reply does not go to the heap for them.
-  StackArena<kUsualBookkeeping> arena;
+  StackArena<> arena;
   std::pmr::vector<std::uint32_t> ids(arena.resource());
   ids.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, ids).Kind();

@@ -9,11 +9,6 @@
 #include "text/words.h"
 
 namespace chatmind {
-namespace {
-
-constexpr std::size_t kUsualBookkeeping = 1024;
-
-}  // namespace
 
 void ParenRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
   const std::size_t first = size();
@@ -62,7 +57,7 @@ std::string ParenRuleSearch::MatchSentence(const MindLists& lists, const Vocabul
                                            MatchTrace* trace) const {
   // A usual sentence's ids and candidates fit here, so that a reply does
   // not go to the heap for them.
-  StackArena<kUsualBookkeeping> arena;
+  StackArena<> arena;
   std::pmr::vector<std::uint32_t> present(arena.resource());
   present.reserve(MostWords(sentence));
   const SentenceKind kind = vocabulary.FindWords(sentence, present).Kind();

@@ -10,8 +10,9 @@ namespace chatmind {
 // Memory for the bookkeeping of one search of a reply: its first `kBytes`
 // where the arena stands (on the stack), so that a usual sentence's search
 // does not go to the heap, and the heap beyond them. All of it goes when the
-// arena does.
-template <std::size_t kBytes>
+// arena does. The default holds a usual sentence's word ids and what a rule
+// search keeps of them.
+template <std::size_t kBytes = 1024>
 class StackArena {
  public:
   StackArena() = default;
