@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define CHATMIND_HAVE_SSE2 1
-#endif
+#include "base/simd.h"
 
 namespace chatmind {
 namespace {
 
 constexpr char kEndMark = '\x1a';
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-
-// The high bit of each byte of `word` that is zero, and no other bit.
-std::uint64_t ZeroBytes(std::uint64_t word) { return ~(((word & kLow7) + kLow7) | word | kLow7); }
-
-std::uint64_t Repeated(char c) { return 0x0101010101010101u * static_cast<unsigned char>(c); }
 
 // Counts the line feeds of `bytes` from `at` on, eight bytes at a time, up
 // to the first eight that hold an end mark or a NUL, or the last whole
@@ -28,8 +19,8 @@ std::size_t CountWords(std::string_view bytes, std::size_t at, std::size_t& line
   for (; at + 8 <= bytes.size(); at += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + at, 8);
-    if ((ZeroBytes(word) | ZeroBytes(word ^ Repeated(kEndMark))) != 0) break;
-    line_feeds += static_cast<std::size_t>(std::popcount(ZeroBytes(word ^ Repeated('\n'))));
+    if ((BytesEqual(word, '\0') | BytesEqual(word, kEndMark)) != 0) break;
+    line_feeds += static_cast<std::size_t>(std::popcount(BytesEqual(word, '\n')));
   }
   return at;
 }

@@ -4,17 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/simd.h"
+
 namespace chatmind {
 namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-
-// The high bit of each byte of `block` that equals `c`, and no other bit.
-std::uint64_t BytesEqual(std::uint64_t block, char c) {
-  const std::uint64_t x = block ^ (kOnes * static_cast<unsigned char>(c));
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
 
 // The position of the last terminator in text[0, end), or npos. Eight bytes
 // at a time, and the last terminator of eight taken from their bits: a

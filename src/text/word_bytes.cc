@@ -2,12 +2,8 @@
 
 #include <array>
 
+#include "base/simd.h"
 #include "text/words.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define CHATMIND_HAVE_SSE2 1
-#endif
 
 namespace chatmind {
 namespace {
