@@ -1,6 +1,7 @@
 #include "mind_generator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -81,6 +82,12 @@ MindShape ShapeFor(std::size_t phrase_pairs) {
   shape.bar_records = Share(phrase_pairs, 5);
   shape.bracket_records = Share(phrase_pairs, 5);
   shape.thoughts = Share(phrase_pairs, 1);
+  // Text keeps bringing new word forms as it grows (Heaps' law): the real
+  // text of data/default.mind has about 7 N^0.6 distinct words in its
+  // first N, and a pair of the generated minds holds about 20 words. Which
+  // words a mind holds decides how much of its vocabulary stays in cache.
+  shape.words =
+      std::max(Vocabulary::kSmallest, static_cast<std::size_t>(43 * std::pow(phrase_pairs, 0.6)));
   return shape;
 }
 
@@ -90,9 +97,10 @@ std::string_view LineKindName(LineKind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
-MindGenerator::MindGenerator(std::uint64_t seed) : random_(seed), vocabulary_(random_) {}
+MindGenerator::MindGenerator(std::uint64_t seed) : random_(seed) {}
 
 std::uint64_t MindGenerator::WriteMind(const MindShape& shape, const std::string& path) {
+  vocabulary_.emplace(random_, shape.words);
   kept_keys_.clear();
   indexable_sentences_.clear();
   paren_keys_.clear();
@@ -149,7 +157,7 @@ std::uint64_t MindGenerator::WriteMind(const MindShape& shape, const std::string
   };
   const auto word_list = [&tagged, this](std::string_view tag, auto ids) {
     for (WordId id : ids) {
-      tagged(1, tag, [&](std::string& text) { text += vocabulary_.Word(id); });
+      tagged(1, tag, [&](std::string& text) { text += vocabulary_->Word(id); });
     }
   };
 
@@ -158,7 +166,7 @@ std::uint64_t MindGenerator::WriteMind(const MindShape& shape, const std::string
   bracketed(shape.bar_records, " |", '|', sentence);
   bracketed(shape.brace_rules, " {", '}', new_rule(brace_keys_, &MindGenerator::DrawBraceKey));
   bracketed(shape.bracket_records, " [", ']', sentence);
-  word_list(" <QUESTION>", vocabulary_.QuestionWords());
+  word_list(" <QUESTION>", vocabulary_->QuestionWords());
   std::vector<WordId> ignored(Vocabulary::kIgnoredWords);
   for (std::size_t i = 0; i < ignored.size(); ++i) ignored[i] = static_cast<WordId>(i);
   word_list(" <IGNORED>", ignored);
@@ -172,7 +180,7 @@ void MindGenerator::Keep(const std::vector<WordSentence>& key, std::string text)
   for (const WordSentence& sentence : key) {
     const auto significant =
         std::count_if(sentence.words.begin(), sentence.words.end(),
-                      [this](WordId word) { return !vocabulary_.IsIgnored(word); });
+                      [this](WordId word) { return !vocabulary_->IsIgnored(word); });
     if (significant >= 2) indexable_sentences_.push_back(sentence);
   }
 }
@@ -180,7 +188,7 @@ void MindGenerator::Keep(const std::vector<WordSentence>& key, std::string text)
 void MindGenerator::DrawSentence(WordSentence& sentence) {
   // 3 to 12 words, 6 or 7 on average.
   sentence.words.resize(3 + std::min(random_.Below(6), random_.Below(6)) + random_.Below(5));
-  for (WordId& word : sentence.words) word = vocabulary_.Sample(random_);
+  for (WordId& word : sentence.words) word = vocabulary_->Sample(random_);
   sentence.terminator = DrawTerminator();
 }
 
@@ -193,7 +201,7 @@ void MindGenerator::AppendSentence(const WordSentence& sentence, std::string& ou
   for (std::size_t i = 0; i < sentence.words.size(); ++i) {
     if (i > 0) out += random_.Percent(10) ? ", " : " ";
     const std::size_t start = out.size();
-    out += vocabulary_.Word(sentence.words[i]);
+    out += vocabulary_->Word(sentence.words[i]);
     if (i == 0) out[start] = Capital(out[start]);
   }
   out += sentence.terminator;
@@ -214,10 +222,10 @@ MindGenerator::RuleKey MindGenerator::DrawParenKey() {
   // terminator, as hand-written ones do, and so lose their last word.
   RuleKey key;
   key.words.resize(random_.Between(1, 3));
-  for (WordId& word : key.words) word = vocabulary_.SampleSignificant(random_);
+  for (WordId& word : key.words) word = vocabulary_->SampleSignificant(random_);
   key.terminator = DrawTerminator();
   if (key.terminator == '?' && random_.Percent(50)) {
-    const auto questions = vocabulary_.QuestionWords();
+    const auto questions = vocabulary_->QuestionWords();
     key.words.insert(key.words.begin(), questions[random_.Below(questions.size())]);
   }
   if (key.words.size() >= 2 && random_.Percent(5)) key.terminator = '\0';
@@ -229,11 +237,11 @@ MindGenerator::RuleKey MindGenerator::DrawBraceKey() {
   RuleKey key;
   WordId ignored;
   do {
-    ignored = vocabulary_.Sample(random_);
-  } while (!vocabulary_.IsIgnored(ignored));
+    ignored = vocabulary_->Sample(random_);
+  } while (!vocabulary_->IsIgnored(ignored));
   key.words.push_back(ignored);
   for (std::size_t extra = random_.Below(3); extra > 0; --extra) {
-    key.words.push_back(vocabulary_.Sample(random_));
+    key.words.push_back(vocabulary_->Sample(random_));
   }
   key.terminator = DrawTerminator();
   return key;
@@ -242,7 +250,7 @@ MindGenerator::RuleKey MindGenerator::DrawBraceKey() {
 void MindGenerator::AppendRuleKey(const RuleKey& key, std::string& out) const {
   for (std::size_t i = 0; i < key.words.size(); ++i) {
     if (i > 0) out += ' ';
-    out += vocabulary_.Word(key.words[i]);
+    out += vocabulary_->Word(key.words[i]);
   }
   if (key.terminator) out += key.terminator;
 }
@@ -282,13 +290,13 @@ std::string MindGenerator::IndexedSentenceLine() {
   const WordSentence& source = indexable_sentences_[random_.Below(indexable_sentences_.size())];
   std::vector<std::size_t> significant;
   for (std::size_t i = 0; i < source.words.size(); ++i) {
-    if (!vocabulary_.IsIgnored(source.words[i])) significant.push_back(i);
+    if (!vocabulary_->IsIgnored(source.words[i])) significant.push_back(i);
   }
   Shuffle(significant, random_);
   std::vector<WordId> chosen = {source.words[significant[0]], source.words[significant[1]]};
   for (WordId word : source.words) {
-    const bool keeps_kind = word == vocabulary_.Negation() ||
-                            (source.terminator == '?' && vocabulary_.IsQuestionWord(word));
+    const bool keeps_kind = word == vocabulary_->Negation() ||
+                            (source.terminator == '?' && vocabulary_->IsQuestionWord(word));
     if (keeps_kind && !Contains(chosen, word)) chosen.push_back(word);
   }
   return Line(chosen, 4, 0, source.terminator);
@@ -308,8 +316,8 @@ std::string MindGenerator::BraceRuleLine() {
   const RuleKey& key = brace_keys_[random_.Below(brace_keys_.size())];
   std::vector<WordId> chosen = {key.words.front()};
   for (WordId word : key.words) {
-    const bool keeps_kind = word == vocabulary_.Negation() ||
-                            (key.terminator == '?' && vocabulary_.IsQuestionWord(word));
+    const bool keeps_kind = word == vocabulary_->Negation() ||
+                            (key.terminator == '?' && vocabulary_->IsQuestionWord(word));
     if (keeps_kind && !Contains(chosen, word)) chosen.push_back(word);
   }
   return Line(chosen, 0, random_.Between(1, 3), key.terminator);
@@ -322,12 +330,12 @@ std::string MindGenerator::MissLine() {
 std::string MindGenerator::Line(const std::vector<WordId>& known, std::size_t most_neutral,
                                 std::size_t unknown, char terminator) {
   std::vector<std::string> words;
-  for (WordId word : known) words.push_back(vocabulary_.Word(word));
-  const auto neutral = vocabulary_.NeutralIgnoredWords();
+  for (WordId word : known) words.push_back(vocabulary_->Word(word));
+  const auto neutral = vocabulary_->NeutralIgnoredWords();
   for (std::size_t n = random_.Below(most_neutral + 1); n > 0; --n) {
-    words.push_back(vocabulary_.Word(neutral[random_.Below(neutral.size())]));
+    words.push_back(vocabulary_->Word(neutral[random_.Below(neutral.size())]));
   }
-  for (; unknown > 0; --unknown) words.push_back(vocabulary_.UnknownWord(random_));
+  for (; unknown > 0; --unknown) words.push_back(vocabulary_->UnknownWord(random_));
   Shuffle(words, random_);
   std::string line;
   for (const std::string& word : words) {

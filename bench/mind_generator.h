@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,14 @@ struct MindShape {
   std::size_t thoughts = 0;
   std::size_t escape_phrases = 50;
   std::size_t initial_phrases = 50;
+  // The word forms that the mind's text is drawn from.
+  std::size_t words = Vocabulary::kSmallest;
 };
 
 // A mind of `phrase_pairs` pairs with the other records in proportion:
 // 2% paren and brace rules, 0.5% bar and bracket records, 0.1% thoughts
-// (at least one of each).
+// (at least one of each), and as many word forms as text of its length
+// holds.
 MindShape ShapeFor(std::size_t phrase_pairs);
 
 // The strategy a benchmark line is made to reach. Lines of kMiss share no
@@ -92,7 +96,8 @@ class MindGenerator {
                    char terminator);
 
   Random random_;
-  Vocabulary vocabulary_;
+  // Drawn for each mind, at the size its shape asks for.
+  std::optional<Vocabulary> vocabulary_;
   // What the lines are made from: a sample of the phrase keys, spread over
   // the whole mind, and every rule.
   std::vector<std::string> kept_keys_;

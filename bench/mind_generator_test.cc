@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference/reference_engine.h"
@@ -88,6 +90,30 @@ TEST_F(MindGeneratorTest, EveryRecordKindInItsProportion) {
   };
   EXPECT_EQ(records, expected);
   EXPECT_EQ(shape.paren_rules, 20u);
+}
+
+// A mind draws on as many word forms as its shape says: a vocabulary that
+// stays small keeps every word in the cache and flatters the benchmarks.
+TEST_F(MindGeneratorTest, TheTextDrawsOnTheShapesWordForms) {
+  const auto distinct_words = [this](std::size_t words, const std::string& name) {
+    MindShape shape = ShapeFor(kPairs);
+    shape.words = words;
+    const std::string path = dir_.Path(name);
+    MindGenerator(5).WriteMind(shape, path);
+    std::set<std::string> distinct;
+    std::string word;
+    for (const char c : ReadBytes(path)) {
+      if (static_cast<unsigned char>(c) >= 0xC0) {
+        word += c;
+      } else if (!word.empty()) {
+        distinct.insert(std::exchange(word, std::string()));
+      }
+    }
+    return distinct.size();
+  };
+  EXPECT_LT(distinct_words(Vocabulary::kSmallest, "small.mind"), Vocabulary::kSmallest * 2);
+  EXPECT_GT(distinct_words(200'000, "large.mind"), Vocabulary::kSmallest * 2);
+  EXPECT_LT(ShapeFor(100'000).words, ShapeFor(1'000'000).words);
 }
 
 // Each line goes to a fresh engine, so that no earlier reply is passed over:

@@ -82,9 +82,9 @@ char Capital(char c) {
   return byte >= 0xE0 ? static_cast<char>(byte - 0x20) : c;
 }
 
-Vocabulary::Vocabulary(Random& random)
+Vocabulary::Vocabulary(Random& random, std::size_t size)
     : words_(Converted(kCommonWords)),
-      zipf_(kSize, 1.0),
+      zipf_(std::max(size, kSmallest), 1.0),
       onsets_(Converted(kOnsets)),
       vowels_(Converted(kVowels)),
       codas_(Converted(kCodas)),
@@ -93,7 +93,7 @@ Vocabulary::Vocabulary(Random& random)
   if (known_.size() != words_.size() || words_.size() < kIgnoredWords) {
     throw std::logic_error("the common words must be distinct and outnumber the ignored ones");
   }
-  while (words_.size() < kSize) {
+  while (words_.size() < std::max(size, kSmallest)) {
     std::string form = MakeForm(random);
     if (known_.insert(form).second) words_.push_back(std::move(form));
   }

@@ -20,11 +20,14 @@ using WordId = std::uint32_t;
 // drawn with a Zipf distribution (s = 1) over the ranks.
 class Vocabulary {
  public:
-  static constexpr std::size_t kSize = 4000;
+  static constexpr std::size_t kSmallest = 4000;
   static constexpr std::size_t kIgnoredWords = 200;
   static constexpr std::size_t kQuestionWords = 30;
 
-  explicit Vocabulary(Random& random);
+  // A vocabulary of `size` words, at least kSmallest.
+  Vocabulary(Random& random, std::size_t size);
+
+  std::size_t size() const { return words_.size(); }
 
   const std::string& Word(WordId id) const { return words_[id]; }
   WordId Sample(Random& random) const { return static_cast<WordId>(zipf_.Sample(random)); }
