@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -13,7 +14,8 @@
 namespace chatmind {
 namespace {
 
-constexpr std::uint32_t kWords = 52;
+// Beyond the ids of every word used.
+constexpr std::uint32_t kWords = 64;
 
 struct Posting {
   SentenceKind kind;
@@ -45,12 +47,21 @@ TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
     std::uint32_t step;  // between items
     std::vector<std::size_t> batch_parts;
     std::size_t threads;
+    // Between the ids of the words used: the lists of the ids between are
+    // empty, as are most of a mind's.
+    std::uint32_t word_step = 1;
+    // A word that the last batch brings too, far beyond the others, which
+    // leaves most lists empty.
+    std::uint32_t far_word = 0;
   } cases[] = {
       {"one part", 3000, 1, {1}, 1},
       {"parts within one run", 3000, 1, {3, 2}, 2},
       {"parts across runs", 20000, 37, {4}, 2},
       {"batches across runs", 30000, 23, {1, 3, 2, 1}, 2},
       {"runs left empty", 2000, 4099, {2, 2}, 2},
+      {"words far apart", 3000, 7, {2, 3}, 2, 29},
+      {"words in batches of their own", 3000, 1, {1, 1, 1, 1}, 1, 1000},
+      {"a far word in the last batch", 3000, 3, {2, 1, 2}, 2, 1, 5000},
   };
   for (const auto& c : cases) {
     std::mt19937 random(7);
@@ -60,11 +71,18 @@ TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
     for (std::uint32_t i = 0; i < c.items; ++i) {
       const std::uint32_t item = 5 + i * c.step;
       const SentenceKind kind = kinds[random() % 2];
-      std::vector<Posting>& batch = batches[i * batches.size() / c.items];
+      const auto b = static_cast<std::uint32_t>(i * batches.size() / c.items);
+      std::vector<Posting>& batch = batches[b];
       for (std::uint32_t word = 0; word < 50; ++word) {
         if (random() % (word + 1) != 0) continue;
-        batch.push_back({kind, word, item});
-        model[{kind, word}].push_back(item);
+        // The later batches bring new words as well as more of the old.
+        const std::uint32_t id = (word + 3 * b) * c.word_step;
+        batch.push_back({kind, id, item});
+        model[{kind, id}].push_back(item);
+      }
+      if (c.far_word != 0 && b + 1 == batches.size() && random() % 3 == 0) {
+        batch.push_back({kind, c.far_word, item});
+        model[{kind, c.far_word}].push_back(item);
       }
     }
     PostingLists lists;
@@ -72,7 +90,7 @@ TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
       Append(lists, batches[b], c.batch_parts[b], c.threads);
     }
     for (const SentenceKind kind : kinds) {
-      for (std::uint32_t word = 0; word < kWords; ++word) {
+      for (std::uint32_t word = 0; word < std::max(kWords * c.word_step, c.far_word + 2); ++word) {
         const PostingList found = lists.Find(kind, word);
         const std::vector<std::uint32_t>& expected = model[{kind, word}];
         EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected)

@@ -7,7 +7,7 @@
 namespace chatmind {
 
 PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
-  const std::size_t old_lists = first_runs_.empty() ? 0 : first_runs_.size() - 1;
+  const std::size_t old_lists = ListsLaidOut(groups_, first_runs_);
   std::size_t lists = old_lists;
   for (Part& part : parts) {
     for (std::size_t kind = 0; kind < kSentenceKinds; ++kind) {
@@ -17,51 +17,70 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
       if (!counts.empty()) lists = std::max(lists, (counts.size() - 1) * kSentenceKinds + kind + 1);
     }
   }
-  const auto old_runs = [&](std::size_t list) {
-    return list < old_lists ? first_runs_[list + 1] - first_runs_[list] : 0;
-  };
   // The count of `list` in `part`, or null when the part brings none.
   const auto count_of = [](Part& part, std::size_t list) -> std::uint32_t* {
     std::vector<std::uint32_t>& counts = part.counts[list % kSentenceKinds];
     const std::size_t word = list / kSentenceKinds;
     return word < counts.size() && counts[word] > 0 ? &counts[word] : nullptr;
   };
+  // At least one for a part that brings postings to the list.
   const auto runs_set_aside = [](const Part& part, std::uint32_t count) {
     return std::min(count, part.last_high - part.first_high + 1);
   };
 
+  // First pass: which lists hold runs, and how many runs each part's fills
+  // and all the lists take.
   Grown grown;
-  grown.first_runs.resize(lists + 1);
+  grown.groups.resize((lists + kGroupLists - 1) / kGroupLists);
   std::vector<std::size_t> fills(parts.size());
+  std::size_t held = 0;
   std::size_t runs = 0;
   for (std::size_t list = 0; list < lists; ++list) {
-    grown.first_runs[list] = static_cast<std::uint32_t>(runs);
-    runs += old_runs(list);
+    std::size_t list_runs = RunsOf(list).count;
     for (std::size_t part = 0; part < parts.size(); ++part) {
       const std::uint32_t* count = count_of(parts[part], list);
       if (count == nullptr) continue;
-      runs += runs_set_aside(parts[part], *count);
+      list_runs += runs_set_aside(parts[part], *count);
       ++fills[part];
     }
+    Group& group = grown.groups[list / kGroupLists];
+    if (list % kGroupLists == 0) group.before = static_cast<std::uint32_t>(held);
+    if (list_runs == 0) continue;
+    group.held |= std::uint64_t{1} << (list % kGroupLists);
+    ++held;
+    runs += list_runs;
     if (runs >= UINT32_MAX) throw std::bad_alloc();
   }
-  grown.first_runs[lists] = static_cast<std::uint32_t>(runs);
+  // Where a quarter of the lists or more hold postings, each list gets its
+  // start, and a look-up reads one place instead of two; the bits would
+  // save little there.
+  const bool every_list = held * kDenseShare >= lists;
+  grown.first_runs.resize((every_list ? lists : held) + 1);
   grown.highs.resize(runs);
   grown.bounds.resize(runs + 1, kUnused);
   for (std::size_t part = 0; part < parts.size(); ++part) parts[part].fills.reserve(fills[part]);
 
+  // Second pass: the old runs in their new places, and a Fill for each list
+  // a part brings postings to.
   std::size_t total = 0;
+  std::uint32_t run = 0;
+  std::size_t n = 0;
   for (std::size_t list = 0; list < lists; ++list) {
-    std::uint32_t run = grown.first_runs[list];
-    if (const std::uint32_t old = old_runs(list); old > 0) {
-      const std::uint32_t first = first_runs_[list];
-      const std::uint32_t shift = static_cast<std::uint32_t>(total) - bounds_[first];
-      for (std::uint32_t i = 0; i < old; ++i) {
-        grown.highs[run + i] = highs_[first + i];
-        grown.bounds[run + i] = bounds_[first + i] + shift;
+    if (every_list) {
+      grown.first_runs[list] = run;
+    } else if ((grown.groups[list / kGroupLists].held >> (list % kGroupLists) & 1) == 0) {
+      continue;
+    } else {
+      grown.first_runs[n++] = run;
+    }
+    if (const Runs old = RunsOf(list); old.count > 0) {
+      const std::uint32_t shift = static_cast<std::uint32_t>(total) - bounds_[old.first];
+      for (std::uint32_t i = 0; i < old.count; ++i) {
+        grown.highs[run + i] = highs_[old.first + i];
+        grown.bounds[run + i] = bounds_[old.first + i] + shift;
       }
-      total += bounds_[first + old] - bounds_[first];
-      run += old;
+      total += bounds_[old.first + old.count] - bounds_[old.first];
+      run += old.count;
     }
     for (Part& part : parts) {
       std::uint32_t* count = count_of(part, list);
@@ -75,12 +94,16 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
     // Below UINT32_MAX, so that no run's bound is kUnused.
     if (total >= UINT32_MAX) throw std::bad_alloc();
   }
+  grown.first_runs.back() = run;
+  if (every_list) ReleaseMemory(grown.groups);
   grown.bounds[runs] = static_cast<std::uint32_t>(total);
   grown.lows.resize(total);
   for (std::size_t list = 0; list < old_lists; ++list) {
-    const std::uint32_t first = first_runs_[list];
-    std::copy(lows_.begin() + bounds_[first], lows_.begin() + bounds_[first + old_runs(list)],
-              grown.lows.begin() + grown.bounds[grown.first_runs[list]]);
+    const Runs old = RunsOf(list);
+    if (old.count == 0) continue;
+    std::copy(
+        lows_.begin() + bounds_[old.first], lows_.begin() + bounds_[old.first + old.count],
+        grown.lows.begin() + grown.bounds[RunsIn(grown.groups, grown.first_runs, list).first]);
   }
   return grown;
 }
@@ -108,6 +131,7 @@ void PostingLists::Compact(Grown& grown) {
 }
 
 void PostingLists::Clear() {
+  ReleaseMemory(groups_);
   ReleaseMemory(first_runs_);
   ReleaseMemory(highs_);
   ReleaseMemory(bounds_);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,6 +69,7 @@ class PostingLists {
       });
     });
     Compact(grown);
+    groups_.swap(grown.groups);
     first_runs_.swap(grown.first_runs);
     highs_.swap(grown.highs);
     bounds_.swap(grown.bounds);
@@ -75,16 +77,32 @@ class PostingLists {
   }
 
   PostingList Find(SentenceKind kind, std::uint32_t word) const {
-    const std::size_t list = ListOf(kind, word);
-    if (list + 1 >= first_runs_.size()) return {};
-    const std::uint32_t first = first_runs_[list];
-    return {lows_.data(), highs_.data() + first, bounds_.data() + first,
-            first_runs_[list + 1] - first};
+    const Runs runs = RunsOf(ListOf(kind, word));
+    if (runs.count == 0) return {};
+    return {lows_.data(), highs_.data() + runs.first, bounds_.data() + runs.first, runs.count};
   }
 
   void Clear();
 
  private:
+  // Where each list's runs start. Most of a mind's lists are empty (a word
+  // stands in sentences of one or two kinds of seven; the rules' lists hold
+  // the few words of the rules), and a start for every list takes 28 bytes
+  // a word. Such lists are laid out with a bit for each list, 64 lists to a
+  // group with how many lists before the group hold any, and a start for
+  // each list that does. Lists of which a quarter or more hold postings
+  // keep a start for every list, and `groups` is empty.
+  static constexpr std::size_t kGroupLists = 64;
+  static constexpr std::size_t kDenseShare = 4;
+  struct Group {
+    std::uint64_t held = 0;
+    std::uint32_t before = 0;
+  };
+  struct Runs {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
   static constexpr std::uint32_t kNoHigh = UINT32_MAX;
   // The bound of a run that no posting started.
   static constexpr std::uint32_t kUnused = UINT32_MAX;
@@ -108,7 +126,10 @@ class PostingLists {
     std::uint32_t last_high = 0;
     std::vector<Fill> fills;
   };
+  // The lists as a batch grows them, in the layout of groups_, first_runs_,
+  // highs_, bounds_ and lows_.
   struct Grown {
+    std::vector<Group> groups;
     std::vector<std::uint32_t> first_runs;
     std::vector<std::uint16_t> highs;
     std::vector<std::uint32_t> bounds;
@@ -118,6 +139,30 @@ class PostingLists {
   static std::size_t ListOf(SentenceKind kind, std::uint32_t word) {
     return static_cast<std::size_t>(word) * kSentenceKinds + SentenceKindIndex(kind);
   }
+
+  // The runs of `list` in lists laid out by `groups` and `first_runs`; none
+  // when it holds no posting.
+  static Runs RunsIn(const std::vector<Group>& groups, const std::vector<std::uint32_t>& first_runs,
+                     std::size_t list) {
+    if (groups.empty()) {
+      if (list + 1 >= first_runs.size()) return {};
+      return {first_runs[list], first_runs[list + 1] - first_runs[list]};
+    }
+    const std::size_t group = list / kGroupLists;
+    if (group >= groups.size()) return {};
+    const std::uint64_t held = groups[group].held;
+    const std::uint64_t bit = std::uint64_t{1} << (list % kGroupLists);
+    if ((held & bit) == 0) return {};
+    const std::size_t n = groups[group].before + std::popcount(held & (bit - 1));
+    return {first_runs[n], first_runs[n + 1] - first_runs[n]};
+  }
+  // How many lists the layout spans; those beyond are empty.
+  static std::size_t ListsLaidOut(const std::vector<Group>& groups,
+                                  const std::vector<std::uint32_t>& first_runs) {
+    if (!groups.empty()) return groups.size() * kGroupLists;
+    return first_runs.empty() ? 0 : first_runs.size() - 1;
+  }
+  Runs RunsOf(std::size_t list) const { return RunsIn(groups_, first_runs_, list); }
 
   // Lays out the lists grown by a batch whose parts bring what `parts`
   // counted: the old postings and their runs are copied to their new
@@ -129,10 +174,12 @@ class PostingLists {
   // neighbouring runs of the same high bits, which parts and batches leave.
   static void Compact(Grown& grown);
 
-  // List l's runs are those from first_runs_[l] to first_runs_[l + 1]: run r
-  // holds the lows at lows_[bounds_[r], bounds_[r + 1]), whose high bits are
-  // highs_[r]. The end of one list is the start of the next. Empty while
-  // nothing is held.
+  // The runs of list l (ListOf), or of the n-th list that holds postings
+  // when `groups_` says which, are those from first_runs_[l or n] to the
+  // next start: run r holds the lows at lows_[bounds_[r], bounds_[r + 1]),
+  // whose high bits are highs_[r]. The end of one list is the start of the
+  // next. Empty while nothing is held.
+  std::vector<Group> groups_;
   std::vector<std::uint32_t> first_runs_;
   std::vector<std::uint16_t> highs_;
   std::vector<std::uint32_t> bounds_;
