@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/parallel_chunks.h"
+#include "base/release.h"
 #include "format/mind_writer.h"
 
 namespace chatmind {
@@ -144,6 +145,7 @@ void Knowledge::FollowLists() noexcept {
     ClearIndexes();
     indexed_ = false;
   }
+  ReturnFreePages();
 }
 
 void Knowledge::UpdateIndexes() {
