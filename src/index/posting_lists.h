@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/parallel_chunks.h"
+#include "base/prefetch.h"
 #include "index/posting_list.h"
 #include "text/sentence_kind.h"
 
@@ -34,20 +35,39 @@ class PostingLists {
   // would not fit 32-bit numbers.
   template <class Emit>
   void Append(std::size_t parts, std::size_t threads, Emit&& emit) {
+    // Both passes meet the lists in no order that a cache foresees: each
+    // posting's places are asked for this many postings before they are
+    // written.
+    constexpr std::size_t kDepth = 16;
     // First pass: how many postings each part brings to each list, and the
     // runs the part spans.
     std::vector<Part> counted(parts);
     RunChunks(parts, threads, [&](std::size_t part) {
       Part& own = counted[part];
-      emit(part, [&own](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        std::vector<std::uint32_t>& counts = own.counts[SentenceKindIndex(kind)];
+      // Each count is added kDepth postings after its place was asked for.
+      struct Pending {
+        std::uint32_t kind;
+        std::uint32_t word;
+      };
+      std::array<Pending, kDepth> ring{};
+      std::size_t pushed = 0;
+      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+        const std::size_t k = SentenceKindIndex(kind);
+        std::vector<std::uint32_t>& counts = own.counts[k];
         if (word >= counts.size()) {
           counts.resize(std::max<std::size_t>(word + 1, 2 * counts.size()));
         }
-        ++counts[word];
+        PrefetchLine(&counts[word]);
+        Pending& slot = ring[pushed % kDepth];
+        if (pushed >= kDepth) ++own.counts[slot.kind][slot.word];
+        slot = {static_cast<std::uint32_t>(k), word};
+        ++pushed;
         if (own.postings++ == 0) own.first_high = item >> 16;
         own.last_high = item >> 16;
       });
+      for (std::size_t i = pushed >= kDepth ? pushed - kDepth : 0; i < pushed; ++i) {
+        ++own.counts[ring[i % kDepth].kind][ring[i % kDepth].word];
+      }
     });
     Grown grown = Grow(counted);
     // Second pass: each part fills its own places; a run is started by its
@@ -57,8 +77,8 @@ class PostingLists {
       std::uint16_t* lows = grown.lows.data();
       std::uint16_t* highs = grown.highs.data();
       std::uint32_t* bounds = grown.bounds.data();
-      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        Fill& fill = own.fills[own.counts[SentenceKindIndex(kind)][word]];
+      const auto file = [&](std::uint32_t index, std::uint32_t item) {
+        Fill& fill = own.fills[index];
         const std::uint32_t high = item >> 16;
         if (fill.high != high) {
           highs[fill.run] = static_cast<std::uint16_t>(high);
@@ -66,7 +86,27 @@ class PostingLists {
           fill.high = high;
         }
         lows[fill.next++] = static_cast<std::uint16_t>(item);
+      };
+      struct Pending {
+        const std::uint32_t* index;
+        std::uint32_t item;
+      };
+      std::array<Pending, kDepth> ring{};
+      std::size_t pushed = 0;
+      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+        const std::uint32_t* index = &own.counts[SentenceKindIndex(kind)][word];
+        PrefetchLine(index);
+        if (pushed >= kDepth / 2) {
+          PrefetchLine(&own.fills[*ring[(pushed - kDepth / 2) % kDepth].index]);
+        }
+        Pending& slot = ring[pushed % kDepth];
+        if (pushed >= kDepth) file(*slot.index, slot.item);
+        slot = {index, item};
+        ++pushed;
       });
+      for (std::size_t i = pushed >= kDepth ? pushed - kDepth : 0; i < pushed; ++i) {
+        file(*ring[i % kDepth].index, ring[i % kDepth].item);
+      }
     });
     Compact(grown);
     groups_.swap(grown.groups);
