@@ -193,7 +193,8 @@ class PostingLists {
     const std::uint64_t held = groups[group].held;
     const std::uint64_t bit = std::uint64_t{1} << (list % kGroupLists);
     if ((held & bit) == 0) return {};
-    const std::size_t n = groups[group].before + std::popcount(held & (bit - 1));
+    const std::size_t n =
+        groups[group].before + static_cast<std::size_t>(std::popcount(held & (bit - 1)));
     return {first_runs[n], first_runs[n + 1] - first_runs[n]};
   }
   // How many lists the layout spans; those beyond are empty.
