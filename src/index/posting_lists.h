@@ -35,22 +35,19 @@ class PostingLists {
   // would not fit 32-bit numbers.
   template <class Emit>
   void Append(std::size_t parts, std::size_t threads, Emit&& emit) {
-    // Both passes meet the lists in no order that a cache foresees: each
-    // posting's places are asked for this many postings before they are
-    // written.
-    constexpr std::size_t kDepth = 16;
     // First pass: how many postings each part brings to each list, and the
     // runs the part spans.
     std::vector<Part> counted(parts);
     RunChunks(parts, threads, [&](std::size_t part) {
       Part& own = counted[part];
-      // Each count is added kDepth postings after its place was asked for.
       struct Pending {
         std::uint32_t kind;
         std::uint32_t word;
       };
-      std::array<Pending, kDepth> ring{};
-      std::size_t pushed = 0;
+      const auto count = [&own](const Pending& pending) {
+        ++own.counts[pending.kind][pending.word];
+      };
+      Delayed<Pending> delayed;
       emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
         const std::size_t k = SentenceKindIndex(kind);
         std::vector<std::uint32_t>& counts = own.counts[k];
@@ -58,16 +55,11 @@ class PostingLists {
           counts.resize(std::max<std::size_t>(word + 1, 2 * counts.size()));
         }
         PrefetchLine(&counts[word]);
-        Pending& slot = ring[pushed % kDepth];
-        if (pushed >= kDepth) ++own.counts[slot.kind][slot.word];
-        slot = {static_cast<std::uint32_t>(k), word};
-        ++pushed;
+        delayed.Push({static_cast<std::uint32_t>(k), word}, count);
         if (own.postings++ == 0) own.first_high = item >> 16;
         own.last_high = item >> 16;
       });
-      for (std::size_t i = pushed >= kDepth ? pushed - kDepth : 0; i < pushed; ++i) {
-        ++own.counts[ring[i % kDepth].kind][ring[i % kDepth].word];
-      }
+      delayed.Drain(count);
     });
     Grown grown = Grow(counted);
     // Second pass: each part fills its own places; a run is started by its
@@ -77,36 +69,32 @@ class PostingLists {
       std::uint16_t* lows = grown.lows.data();
       std::uint16_t* highs = grown.highs.data();
       std::uint32_t* bounds = grown.bounds.data();
-      const auto file = [&](std::uint32_t index, std::uint32_t item) {
-        Fill& fill = own.fills[index];
-        const std::uint32_t high = item >> 16;
+      struct Pending {
+        // Which of the part's fills takes the posting: Grow put it in place
+        // of the list's count.
+        const std::uint32_t* fill_index;
+        std::uint32_t item;
+      };
+      const auto file = [&](const Pending& pending) {
+        Fill& fill = own.fills[*pending.fill_index];
+        const std::uint32_t high = pending.item >> 16;
         if (fill.high != high) {
           highs[fill.run] = static_cast<std::uint16_t>(high);
           bounds[fill.run++] = fill.next;
           fill.high = high;
         }
-        lows[fill.next++] = static_cast<std::uint16_t>(item);
+        lows[fill.next++] = static_cast<std::uint16_t>(pending.item);
       };
-      struct Pending {
-        const std::uint32_t* index;
-        std::uint32_t item;
-      };
-      std::array<Pending, kDepth> ring{};
-      std::size_t pushed = 0;
+      Delayed<Pending> delayed;
       emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        const std::uint32_t* index = &own.counts[SentenceKindIndex(kind)][word];
-        PrefetchLine(index);
-        if (pushed >= kDepth / 2) {
-          PrefetchLine(&own.fills[*ring[(pushed - kDepth / 2) % kDepth].index]);
+        const std::uint32_t* fill_index = &own.counts[SentenceKindIndex(kind)][word];
+        PrefetchLine(fill_index);
+        if (const Pending* halfway = delayed.Back(kDelay / 2)) {
+          PrefetchLine(&own.fills[*halfway->fill_index]);
         }
-        Pending& slot = ring[pushed % kDepth];
-        if (pushed >= kDepth) file(*slot.index, slot.item);
-        slot = {index, item};
-        ++pushed;
+        delayed.Push({fill_index, item}, file);
       });
-      for (std::size_t i = pushed >= kDepth ? pushed - kDepth : 0; i < pushed; ++i) {
-        file(*ring[i % kDepth].index, ring[i % kDepth].item);
-      }
+      delayed.Drain(file);
     });
     Compact(grown);
     groups_.swap(grown.groups);
@@ -141,6 +129,42 @@ class PostingLists {
   struct Runs {
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+  };
+
+  // Both passes meet the lists in no order that a cache foresees: each
+  // posting's places are asked for when it comes, and it is counted or
+  // filed this many postings later.
+  static constexpr std::size_t kDelay = 16;
+
+  // The last kDelay postings of a pass, each handed on kDelay postings after
+  // it came, in the order they came.
+  template <class Pending>
+  class Delayed {
+   public:
+    // Keeps `pending`, first handing `handle` the one kept kDelay ago.
+    template <class Handle>
+    void Push(const Pending& pending, Handle&& handle) {
+      Pending& slot = kept_[pushed_ % kDelay];
+      if (pushed_ >= kDelay) handle(slot);
+      slot = pending;
+      ++pushed_;
+    }
+    // The one kept `back` pushes ago, 0 < back <= kDelay, or null.
+    const Pending* Back(std::size_t back) const {
+      return pushed_ >= back ? &kept_[(pushed_ - back) % kDelay] : nullptr;
+    }
+    // Hands `handle` the ones still kept, in order.
+    template <class Handle>
+    void Drain(Handle&& handle) {
+      for (std::size_t i = pushed_ > kDelay ? pushed_ - kDelay : 0; i < pushed_; ++i) {
+        handle(kept_[i % kDelay]);
+      }
+      pushed_ = 0;
+    }
+
+   private:
+    std::array<Pending, kDelay> kept_{};
+    std::size_t pushed_ = 0;
   };
 
   static constexpr std::uint32_t kNoHigh = UINT32_MAX;
