@@ -27,8 +27,6 @@ class Vocabulary {
   // A vocabulary of `size` words, at least kSmallest.
   Vocabulary(Random& random, std::size_t size);
 
-  std::size_t size() const { return words_.size(); }
-
   const std::string& Word(WordId id) const { return words_[id]; }
   WordId Sample(Random& random) const { return static_cast<WordId>(zipf_.Sample(random)); }
   // A Zipf-drawn word that is not ignored: the words of a topic.
