@@ -10,6 +10,7 @@
 
 #include "base/parallel_chunks.h"
 #include "base/prefetch.h"
+#include "base/uninitialized_allocator.h"
 #include "index/posting_list.h"
 #include "text/sentence_kind.h"
 
@@ -190,6 +191,8 @@ class PostingLists {
     std::uint32_t last_high = 0;
     std::vector<Fill> fills;
   };
+  // Every low is written by a fill or copied from the old lists.
+  using Lows = std::vector<std::uint16_t, UninitializedAllocator<std::uint16_t>>;
   // The lists as a batch grows them, in the layout of groups_, first_runs_,
   // highs_, bounds_ and lows_.
   struct Grown {
@@ -197,7 +200,7 @@ class PostingLists {
     std::vector<std::uint32_t> first_runs;
     std::vector<std::uint16_t> highs;
     std::vector<std::uint32_t> bounds;
-    std::vector<std::uint16_t> lows;
+    Lows lows;
   };
 
   static std::size_t ListOf(SentenceKind kind, std::uint32_t word) {
@@ -248,7 +251,7 @@ class PostingLists {
   std::vector<std::uint32_t> first_runs_;
   std::vector<std::uint16_t> highs_;
   std::vector<std::uint32_t> bounds_;
-  std::vector<std::uint16_t> lows_;
+  Lows lows_;
 };
 
 }  // namespace chatmind

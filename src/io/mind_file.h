@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/uninitialized_allocator.h"
 #include "chatmind/status.hpp"
 
 namespace chatmind {
@@ -41,27 +42,9 @@ class StringSink : public ByteSink {
 // `path` as messages show it, between single quotes.
 inline std::string Quoted(std::string_view path) { return "'" + std::string(path) + "'"; }
 
-// An allocator whose elements are left as they are when a vector grows
-// into them: a file's bytes are read straight into memory that nothing
-// wrote before, so that each thread that reads a part is the first to
-// touch its pages.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  template <class U>
-  void construct(U* at) {
-    ::new (static_cast<void*>(at)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-};
-
-// The bytes of a whole file.
+// The bytes of a whole file, read straight into memory that nothing wrote
+// before, so that each thread that reads a part is the first to touch its
+// pages.
 using FileBytes = std::vector<char, UninitializedAllocator<char>>;
 
 // Reads the whole file at `path` into `contents` (replacing what it held),
