@@ -110,8 +110,8 @@ std::uint32_t NextCode(const std::uint8_t*& at) {
 struct PartWords {
   std::vector<std::uint8_t> codes;
   // In parts after the first: the words met, numbered in the order met,
-  // what each tells of a kind (KindWords::Marks), and then the mind's id of
-  // each.
+  // and what each tells of a kind (KindWords::Marks), until the mind's id
+  // of each is known.
   WordTable met;
   std::vector<std::uint8_t> marks;
   std::vector<std::uint32_t> mind_ids;
@@ -187,6 +187,9 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     const WordTable& met = words[part].met;
     ids.reserve(met.size());
     for (std::uint32_t id = 0; id < met.size(); ++id) ids.push_back(vocabulary.Add(met.Word(id)));
+    // What the part met goes before the postings take their room.
+    words[part].met = WordTable();
+    ReleaseMemory(words[part].marks);
   }
 
   postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
