@@ -28,7 +28,9 @@ using Model = std::map<std::pair<SentenceKind, std::uint32_t>, std::vector<std::
 // Appends `batch` (items increasing) in `parts` parts of about equal size.
 void Append(PostingLists& lists, const std::vector<Posting>& batch, std::size_t parts,
             std::size_t threads) {
-  lists.Append(parts, threads, [&](std::size_t part, auto&& add) {
+  std::uint32_t words = 0;
+  for (const Posting& posting : batch) words = std::max(words, posting.word + 1);
+  lists.Append(parts, threads, words, [&](std::size_t part, auto&& add) {
     for (std::size_t i = part * batch.size() / parts; i < (part + 1) * batch.size() / parts; ++i) {
       add(batch[i].kind, batch[i].word, batch[i].item);
     }

@@ -11,15 +11,15 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
   std::size_t lists = old_lists;
   for (Part& part : parts) {
     for (std::size_t kind = 0; kind < kSentenceKinds; ++kind) {
-      // Counting grew the counts ahead of the words.
+      // The counts reach past the last word counted.
       std::vector<std::uint32_t>& counts = part.counts[kind];
       while (!counts.empty() && counts.back() == 0) counts.pop_back();
       if (!counts.empty()) lists = std::max(lists, (counts.size() - 1) * kSentenceKinds + kind + 1);
     }
   }
   // The count of `list` in `part`, or null when the part brings none.
-  const auto count_of = [](Part& part, std::size_t list) -> std::uint32_t* {
-    std::vector<std::uint32_t>& counts = part.counts[list % kSentenceKinds];
+  const auto count_of = [](const Part& part, std::size_t list) -> const std::uint32_t* {
+    const std::vector<std::uint32_t>& counts = part.counts[list % kSentenceKinds];
     const std::size_t word = list / kSentenceKinds;
     return word < counts.size() && counts[word] > 0 ? &counts[word] : nullptr;
   };
@@ -28,25 +28,31 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
     return std::min(count, part.last_high - part.first_high + 1);
   };
 
-  // First pass: which lists hold runs, and how many runs each part's fills
-  // and all the lists take.
+  // First pass: which lists hold runs, which lists each part fills, and how
+  // many runs all the lists take.
   Grown grown;
-  grown.groups.resize((lists + kGroupLists - 1) / kGroupLists);
+  const std::size_t groups = (lists + kGroupLists - 1) / kGroupLists;
+  grown.groups.resize(groups);
+  for (Part& part : parts) part.filled.resize(groups);
   std::vector<std::size_t> fills(parts.size());
   std::size_t held = 0;
   std::size_t runs = 0;
   for (std::size_t list = 0; list < lists; ++list) {
+    const std::uint64_t bit = std::uint64_t{1} << (list % kGroupLists);
     std::size_t list_runs = RunsOf(list).count;
     for (std::size_t part = 0; part < parts.size(); ++part) {
+      Group& filled = parts[part].filled[list / kGroupLists];
+      if (list % kGroupLists == 0) filled.before = static_cast<std::uint32_t>(fills[part]);
       const std::uint32_t* count = count_of(parts[part], list);
       if (count == nullptr) continue;
       list_runs += runs_set_aside(parts[part], *count);
+      filled.held |= bit;
       ++fills[part];
     }
     Group& group = grown.groups[list / kGroupLists];
     if (list % kGroupLists == 0) group.before = static_cast<std::uint32_t>(held);
     if (list_runs == 0) continue;
-    group.held |= std::uint64_t{1} << (list % kGroupLists);
+    group.held |= bit;
     ++held;
     runs += list_runs;
     if (runs >= UINT32_MAX) throw std::bad_alloc();
@@ -68,7 +74,7 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
   for (std::size_t list = 0; list < lists; ++list) {
     if (every_list) {
       grown.first_runs[list] = run;
-    } else if ((grown.groups[list / kGroupLists].held >> (list % kGroupLists) & 1) == 0) {
+    } else if (!Held(grown.groups, list)) {
       continue;
     } else {
       grown.first_runs[n++] = run;
@@ -83,10 +89,9 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
       run += old.count;
     }
     for (Part& part : parts) {
-      std::uint32_t* count = count_of(part, list);
+      const std::uint32_t* count = count_of(part, list);
       if (count == nullptr) continue;
       const std::uint32_t postings = *count;
-      *count = static_cast<std::uint32_t>(part.fills.size());
       part.fills.push_back({static_cast<std::uint32_t>(total), run, kNoHigh});
       run += runs_set_aside(part, postings);
       total += postings;
@@ -95,6 +100,12 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
     if (total >= UINT32_MAX) throw std::bad_alloc();
   }
   grown.first_runs.back() = run;
+  // The counts lie in the heaps of the threads that counted, which would
+  // keep their pages while the lists take theirs.
+  for (Part& part : parts) {
+    for (std::vector<std::uint32_t>& counts : part.counts) ReleaseMemory(counts);
+  }
+  ReturnFreePages();
   if (every_list) ReleaseMemory(grown.groups);
   grown.bounds[runs] = static_cast<std::uint32_t>(total);
   grown.lows.resize(total);

@@ -30,17 +30,19 @@ class PostingLists {
   // Appends a batch of postings in `parts` parts: `emit(part, add)` gives
   // each posting of the part, in order, as add(kind, word, item), as often
   // as it is asked and always alike; the parts may be asked for at the same
-  // time, on up to `threads` threads. Items must increase through the
-  // batch, part after part, and lie above every item held. Throws
-  // std::bad_alloc, changing nothing, when memory runs out or the postings
-  // would not fit 32-bit numbers.
+  // time, on up to `threads` threads. Every word is below `words`; items
+  // must increase through the batch, part after part, and lie above every
+  // item held. Throws std::bad_alloc, changing nothing, when memory runs out
+  // or the postings would not fit 32-bit numbers.
   template <class Emit>
-  void Append(std::size_t parts, std::size_t threads, Emit&& emit) {
+  void Append(std::size_t parts, std::size_t threads, std::size_t words, Emit&& emit) {
     // First pass: how many postings each part brings to each list, and the
     // runs the part spans.
     std::vector<Part> counted(parts);
     RunChunks(parts, threads, [&](std::size_t part) {
       Part& own = counted[part];
+      // At their size: grown as words came, they took a quarter more.
+      for (std::vector<std::uint32_t>& counts : own.counts) counts.resize(words);
       struct Pending {
         std::uint32_t kind;
         std::uint32_t word;
@@ -51,11 +53,7 @@ class PostingLists {
       Delayed<Pending> delayed;
       emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
         const std::size_t k = SentenceKindIndex(kind);
-        std::vector<std::uint32_t>& counts = own.counts[k];
-        if (word >= counts.size()) {
-          counts.resize(std::max<std::size_t>(word + 1, 2 * counts.size()));
-        }
-        PrefetchLine(&counts[word]);
+        PrefetchLine(&own.counts[k][word]);
         delayed.Push({static_cast<std::uint32_t>(k), word}, count);
         if (own.postings++ == 0) own.first_high = item >> 16;
         own.last_high = item >> 16;
@@ -71,13 +69,11 @@ class PostingLists {
       std::uint16_t* highs = grown.highs.data();
       std::uint32_t* bounds = grown.bounds.data();
       struct Pending {
-        // Which of the part's fills takes the posting: Grow put it in place
-        // of the list's count.
-        const std::uint32_t* fill_index;
+        Fill* fill;
         std::uint32_t item;
       };
       const auto file = [&](const Pending& pending) {
-        Fill& fill = own.fills[*pending.fill_index];
+        Fill& fill = *pending.fill;
         const std::uint32_t high = pending.item >> 16;
         if (fill.high != high) {
           highs[fill.run] = static_cast<std::uint16_t>(high);
@@ -88,12 +84,10 @@ class PostingLists {
       };
       Delayed<Pending> delayed;
       emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        const std::uint32_t* fill_index = &own.counts[SentenceKindIndex(kind)][word];
-        PrefetchLine(fill_index);
-        if (const Pending* halfway = delayed.Back(kDelay / 2)) {
-          PrefetchLine(&own.fills[*halfway->fill_index]);
-        }
-        delayed.Push({fill_index, item}, file);
+        // The part's fills are in the order of their lists.
+        Fill* fill = &own.fills[HeldBefore(own.filled, ListOf(kind, word))];
+        PrefetchLine(fill);
+        delayed.Push({fill, item}, file);
       });
       delayed.Drain(file);
     });
@@ -150,10 +144,6 @@ class PostingLists {
       slot = pending;
       ++pushed_;
     }
-    // The one kept `back` pushes ago, 0 < back <= kDelay, or null.
-    const Pending* Back(std::size_t back) const {
-      return pushed_ >= back ? &kept_[(pushed_ - back) % kDelay] : nullptr;
-    }
     // Hands `handle` the ones still kept, in order.
     template <class Handle>
     void Drain(Handle&& handle) {
@@ -181,14 +171,16 @@ class PostingLists {
     std::uint32_t high;
   };
   // What a part brings to the lists. `counts`, by kind and word: how many
-  // postings, and once they are laid out, for the lists with any, which of
-  // `fills` writes them. Four bytes for each word: a batch may bring
-  // millions of words, most of them in sentences of one kind.
+  // postings, until the lists are laid out. Then `filled` says, a bit for
+  // each list, which lists the part brings postings to, and `fills` writes
+  // them, in the order of the lists: while the part files, it keeps sixteen
+  // bytes for 64 lists where its counts take four bytes a list.
   struct Part {
     std::array<std::vector<std::uint32_t>, kSentenceKinds> counts;
     std::size_t postings = 0;
     std::uint32_t first_high = 0;
     std::uint32_t last_high = 0;
+    std::vector<Group> filled;
     std::vector<Fill> fills;
   };
   // Every low is written by a fill or copied from the old lists.
@@ -215,14 +207,19 @@ class PostingLists {
       if (list + 1 >= first_runs.size()) return {};
       return {first_runs[list], first_runs[list + 1] - first_runs[list]};
     }
-    const std::size_t group = list / kGroupLists;
-    if (group >= groups.size()) return {};
-    const std::uint64_t held = groups[group].held;
-    const std::uint64_t bit = std::uint64_t{1} << (list % kGroupLists);
-    if ((held & bit) == 0) return {};
-    const std::size_t n =
-        groups[group].before + static_cast<std::size_t>(std::popcount(held & (bit - 1)));
+    if (!Held(groups, list)) return {};
+    const std::size_t n = HeldBefore(groups, list);
     return {first_runs[n], first_runs[n + 1] - first_runs[n]};
+  }
+  static bool Held(const std::vector<Group>& groups, std::size_t list) {
+    const std::size_t group = list / kGroupLists;
+    return group < groups.size() && (groups[group].held >> (list % kGroupLists) & 1) != 0;
+  }
+  // How many of the lists before `list` that `groups` lays out are held.
+  static std::size_t HeldBefore(const std::vector<Group>& groups, std::size_t list) {
+    const Group& group = groups[list / kGroupLists];
+    const std::uint64_t below = (std::uint64_t{1} << (list % kGroupLists)) - 1;
+    return group.before + static_cast<std::size_t>(std::popcount(group.held & below));
   }
   // How many lists the layout spans; those beyond are empty.
   static std::size_t ListsLaidOut(const std::vector<Group>& groups,
@@ -234,7 +231,8 @@ class PostingLists {
 
   // Lays out the lists grown by a batch whose parts bring what `parts`
   // counted: the old postings and their runs are copied to their new
-  // places, and each part gets a Fill for each list it brings postings to.
+  // places, and each part gets a Fill for each list it brings postings to,
+  // and gives up its counts.
   // A part's postings of a list take at most as many runs as there are
   // postings or runs that the part spans, and that many are set aside.
   Grown Grow(std::vector<Part>& parts) const;

@@ -192,7 +192,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     ReleaseMemory(words[part].marks);
   }
 
-  postings_.Append(parts, threads, [&](std::size_t part, auto&& add) {
+  postings_.Append(parts, threads, vocabulary.size(), [&](std::size_t part, auto&& add) {
     const PartWords& own = words[part];
     const std::uint8_t* at = own.codes.data();
     for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
