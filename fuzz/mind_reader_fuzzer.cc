@@ -32,7 +32,7 @@ std::vector<std::tuple<std::string_view, std::size_t>> IndexOf(const MindLists& 
   std::vector<std::tuple<std::string_view, std::size_t>> entries;
   for (const IndexEntry& entry : lists.SentenceIndex()) {
     Check(entry.position() < lists.PhraseKeys().size(), "an index entry names an existing pair");
-    entries.emplace_back(entry.sentence(), entry.position());
+    entries.emplace_back(entry.sentence(lists.PhraseKeys()), entry.position());
   }
   std::sort(entries.begin(), entries.end());
   return entries;

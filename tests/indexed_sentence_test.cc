@@ -63,7 +63,7 @@ TEST(MatchIndexedSentenceTest, PositionOutsideThePairsAnswersNothing) {
   MindLists lists;
   lists[ListName::kPhraseKeys] = {"a b.", "c d."};
   lists[ListName::kPhraseReplies] = {"ab", "cd"};
-  lists.SentenceIndex() = {{"a b.", 2}, {"a b.", SIZE_MAX}, {"a b.", 0}};
+  lists.SentenceIndex() = {{0, 4, 2}, {0, 4, SIZE_MAX}, {0, 4, 0}};
   EXPECT_EQ(test::AskBoth(test::kIndexedSentence, lists, {}, "a b."), "ab");
 }
 

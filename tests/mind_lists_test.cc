@@ -10,7 +10,7 @@ namespace {
 TEST(MindListsTest, ClearEmptiesEveryListAndTheIndex) {
   MindLists lists;
   for (std::size_t l = 0; l < kFileBackedLists; ++l) lists[static_cast<ListName>(l)].push_back("x");
-  lists.SentenceIndex() = {{"x.", 0}};
+  lists.SentenceIndex() = {{0, 1, 0}};
   lists.Clear();
   EXPECT_EQ(lists, MindLists());
 }

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "format/mind_reader.h"
@@ -377,14 +380,26 @@ TEST_F(SaveAndUnloadTest, FailedSaveKeepsEveryEntryOnItsOwnPair) {
   Knowledge knowledge;
   knowledge.Append(
       ReadMindContent(MindFile({"Раз. Два.", "1", "Три!", "2", "Четыре?", "3", "Пять.", "4"})));
+  // Each entry's sentence and its pair's key and reply, in a fixed order.
+  const auto entries = [&knowledge] {
+    const MindLists& lists = knowledge.lists();
+    std::vector<std::tuple<std::string, std::string, std::string>> held;
+    for (const IndexEntry& entry : lists.SentenceIndex()) {
+      if (entry.position() >= lists.PhraseKeys().size()) {
+        ADD_FAILURE() << "an entry lies beyond the pairs: " << entry.position();
+        continue;
+      }
+      held.emplace_back(entry.sentence(lists.PhraseKeys()), lists.PhraseKeys()[entry.position()],
+                        lists.PhraseReplies()[entry.position()]);
+    }
+    std::sort(held.begin(), held.end());
+    return held;
+  };
+  const auto loaded = entries();
+  ASSERT_EQ(loaded.size(), 5u);
   for (int save = 0; save < 3; ++save) {
     ASSERT_FALSE(SaveAndUnload(knowledge, dir_.Path("missing/out.mind")).ok());
-    const MindLists& lists = knowledge.lists();
-    for (const IndexEntry& entry : lists.SentenceIndex()) {
-      ASSERT_LT(entry.position(), lists.PhraseKeys().size());
-      EXPECT_NE(lists.PhraseKeys()[entry.position()].find(entry.sentence()), std::string::npos)
-          << "save " << save << ": " << entry.sentence();
-    }
+    EXPECT_EQ(entries(), loaded) << "save " << save;
   }
 }
 

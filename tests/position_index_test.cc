@@ -20,9 +20,9 @@ std::vector<std::uint32_t> At(const PositionIndex& index, const std::vector<Inde
 // others by search; both give the entries in order, and nothing where none
 // is. An entry keeps 32 bits of position: one beyond lies at the last.
 TEST(PositionIndexTest, EntriesByPositionNearAndFar) {
-  const std::vector<IndexEntry> indexed = {{"a.", 5},       {"b.", 1},          {"c.", 100},
-                                           {"d.", 5},       {"e.", UINT32_MAX}, {"f.", 100},
-                                           {"g.", SIZE_MAX}};
+  const std::vector<IndexEntry> indexed = {{0, 2, 5},       {0, 2, 1},          {0, 2, 100},
+                                           {0, 2, 5},       {0, 2, UINT32_MAX}, {0, 2, 100},
+                                           {0, 2, SIZE_MAX}};
   PositionIndex index;
   index.Build(indexed);
   const struct {
@@ -46,11 +46,11 @@ TEST(PositionIndexTest, EntriesInOrderOfPosition) {
     std::vector<IndexEntry> entries;
     std::vector<std::vector<std::uint32_t>> at;  // at positions 0, 1, 2, 3
   } cases[] = {
-      {"in order", {{"a.", 1}, {"b.", 1}, {"c.", 3}}, {{}, {0, 1}, {}, {2}}},
-      {"first out of order", {{"a.", 3}, {"b.", 1}, {"c.", 1}}, {{}, {1, 2}, {}, {0}}},
-      {"last out of order", {{"a.", 1}, {"b.", 3}, {"c.", 1}}, {{}, {0, 2}, {}, {1}}},
-      {"one far", {{"a.", 0}, {"b.", 1}, {"c.", 1000}}, {{0}, {1}, {}, {}}},
-      {"one far out of order", {{"a.", 1000}, {"b.", 1}, {"c.", 1}}, {{}, {1, 2}, {}, {}}},
+      {"in order", {{0, 2, 1}, {0, 2, 1}, {0, 2, 3}}, {{}, {0, 1}, {}, {2}}},
+      {"first out of order", {{0, 2, 3}, {0, 2, 1}, {0, 2, 1}}, {{}, {1, 2}, {}, {0}}},
+      {"last out of order", {{0, 2, 1}, {0, 2, 3}, {0, 2, 1}}, {{}, {0, 2}, {}, {1}}},
+      {"one far", {{0, 2, 0}, {0, 2, 1}, {0, 2, 1000}}, {{0}, {1}, {}, {}}},
+      {"one far out of order", {{0, 2, 1000}, {0, 2, 1}, {0, 2, 1}}, {{}, {1, 2}, {}, {}}},
   };
   PositionIndex reused;
   for (const auto& c : cases) {

@@ -9,11 +9,11 @@
 
 namespace chatmind {
 
-IndexEntry::IndexEntry(std::string_view sentence, std::size_t position)
-    : text_(sentence.data()),
-      size_(static_cast<std::uint32_t>(sentence.size())),
+IndexEntry::IndexEntry(std::size_t offset, std::size_t size, std::size_t position)
+    : offset_(static_cast<std::uint32_t>(offset)),
+      size_(static_cast<std::uint32_t>(size)),
       position_(Narrow(position)) {
-  if (sentence.size() > UINT32_MAX) throw std::bad_alloc();
+  if (offset > UINT32_MAX || size > UINT32_MAX - offset) throw std::bad_alloc();
 }
 
 void MindLists::AppendPhrasePair(std::string_view key, std::string_view reply) {

@@ -13,33 +13,40 @@
 
 namespace chatmind {
 
-// An index entry: one sentence of a phrase key (a view into the key) and
-// the position of its pair. Its text is MakeIndexEntry(sentence(),
-// position()). Sixteen bytes, not the twenty-four of a view and a size_t: a
-// mind of a million pairs holds one and a half million entries.
+// An index entry: one sentence of a phrase key and the position of its
+// pair. Its text is MakeIndexEntry(sentence(keys), position()). The sentence
+// is kept as where it lies in the key, in twelve bytes where a view, a size
+// and a position took sixteen: a mind of a million pairs holds one and a
+// half million entries.
 class IndexEntry {
  public:
-  // Throws std::bad_alloc when the sentence is 4 GiB or longer, beyond
-  // the 32-bit sizes the indexes count in.
-  IndexEntry(std::string_view sentence, std::size_t position);
+  // The sentence at [offset, offset + size) of the key of the pair at
+  // `position`. Throws std::bad_alloc when the key is 4 GiB or longer,
+  // beyond the 32-bit sizes the indexes count in.
+  IndexEntry(std::size_t offset, std::size_t size, std::size_t position);
 
-  std::string_view sentence() const { return {text_, size_}; }
+  // The sentence, in `keys`, the phrase keys of the lists that hold the
+  // entry; empty when its position lies outside them.
+  std::string_view sentence(const TextList& keys) const {
+    if (position_ >= keys.size()) return {};
+    const std::string_view key = keys[position_];
+    return key.substr(std::min<std::size_t>(offset_, key.size()), size_);
+  }
   std::size_t position() const { return position_; }
 
-  // Moves the entry to the pair at `position`. A position beyond 32 bits,
-  // which no list reaches, lies outside the lists all the same.
+  // Moves the entry to the pair at `position`, whose key is its key. A
+  // position beyond 32 bits, which no list reaches, lies outside the lists
+  // all the same.
   void MoveTo(std::size_t position) { position_ = Narrow(position); }
 
-  friend bool operator==(const IndexEntry& a, const IndexEntry& b) {
-    return a.position_ == b.position_ && a.sentence() == b.sentence();
-  }
+  friend bool operator==(const IndexEntry& a, const IndexEntry& b) = default;
 
  private:
   static std::uint32_t Narrow(std::size_t position) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(position, UINT32_MAX));
   }
 
-  const char* text_;
+  std::uint32_t offset_;
   std::uint32_t size_;
   std::uint32_t position_;
 };

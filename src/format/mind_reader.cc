@@ -29,7 +29,10 @@ void StoreRecord(MindLists& lists, const TextBlock& content, std::string_view ke
       const std::size_t position = lists.PhraseReplies().size();
       SentenceScanner sentences(key);
       std::string_view sentence;
-      while (sentences.Next(sentence)) lists.SentenceIndex().push_back({sentence, position});
+      while (sentences.Next(sentence)) {
+        const auto offset = static_cast<std::size_t>(sentence.data() - key.data());
+        lists.SentenceIndex().push_back({offset, sentence.size(), position});
+      }
       lists[place.keys].AppendShared(key, content);
     } else if (HasKey(key_line.kind)) {
       lists[place.keys].AppendShared(key_line.inner_key, content);

@@ -140,7 +140,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     std::size_t most_words = 0;
     for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       // A word is followed by a separator.
-      most_words += entries[entry].sentence().size() / 2;
+      most_words += entries[entry].sentence(lists.PhraseKeys()).size() / 2;
     }
     words[part].codes.reserve(most_words * kLongestCode + entry_begin(part + 1) -
                               entry_begin(part));
@@ -155,7 +155,7 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     const std::size_t begin = entry_begin(part);
     const std::size_t end = entry_begin(part + 1);
     for (std::size_t entry = begin; entry < end; ++entry) {
-      const std::string_view sentence = entries[entry].sentence();
+      const std::string_view sentence = entries[entry].sentence(lists.PhraseKeys());
       const auto mark = static_cast<std::uint32_t>(entry - begin + 1);
       SentenceKindFinder finder(sentence);
       WordScanner scanner(sentence);

@@ -23,7 +23,8 @@ std::string Matcher::IndexedSentence(std::string_view text, ReplyExplanation* ex
       FirstSentenceReply(text, &Knowledge::MatchIndexedSentence, explanation, trace);
   if (!reply.empty() && explanation) {
     const IndexEntry& entry = knowledge_.lists().SentenceIndex()[trace.item];
-    explanation->index_entry = MakeIndexEntry(entry.sentence(), entry.position());
+    explanation->index_entry =
+        MakeIndexEntry(entry.sentence(knowledge_.lists().PhraseKeys()), entry.position());
     explanation->key = knowledge_.lists().PhraseKeys()[entry.position()];
   }
   return reply;

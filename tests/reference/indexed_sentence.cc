@@ -33,7 +33,10 @@ std::string MatchIndexedSentence(const MindLists& lists, const StringList& histo
     if (significant.size() < 2) continue;
 
     for (const IndexEntry& indexed : lists.SentenceIndex()) {
-      const std::string entry = MakeIndexEntry(indexed.sentence(), indexed.position());
+      // An entry beyond the pairs has no key, and no reply to give.
+      if (indexed.position() >= lists.PhraseKeys().size()) continue;
+      const std::string entry =
+          MakeIndexEntry(indexed.sentence(lists.PhraseKeys()), indexed.position());
       StringList entry_words;
       if (ClassifySentence(entry, lists.QuestionWords(), entry_words) != kind) continue;
       if (CountShared(significant, entry_words) < 2) continue;

@@ -113,17 +113,17 @@ std::size_t ReferenceMind::Forget(std::string_view key, std::string_view reply) 
     new_position[i] = static_cast<std::ptrdiff_t>(kept.PhraseKeys().size());
     kept.AppendPhrasePair(keys[i], replies[i]);
   }
-  // Each entry views a sentence of its own pair's key, which is kept.
-  for (const IndexEntry& entry : lists_.SentenceIndex()) {
+  // Each entry stands in its own pair's key, which is kept.
+  for (IndexEntry entry : lists_.SentenceIndex()) {
     if (entry.position() >= keys.size()) {
-      kept.SentenceIndex().push_back({entry.sentence(), entry.position() - forgotten});
+      entry.MoveTo(entry.position() - forgotten);
     } else if (new_position[entry.position()] >= 0) {
-      kept.SentenceIndex().push_back(
-          {entry.sentence(), static_cast<std::size_t>(new_position[entry.position()])});
+      entry.MoveTo(static_cast<std::size_t>(new_position[entry.position()]));
+    } else {
+      continue;
     }
+    kept.SentenceIndex().push_back(entry);
   }
-  // The entries view texts of the old lists, which must live on with them.
-  retired_.push_back(std::move(lists_));
   lists_ = std::move(kept);
   return forgotten;
 }

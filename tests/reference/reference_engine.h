@@ -65,8 +65,6 @@ class ReferenceMind {
   std::string fallback_reply_;
   bool review_;
   std::vector<std::pair<std::string, std::string>> pending_;
-  // Lists that forgetting replaced, whose texts index entries still view.
-  std::vector<MindLists> retired_;
 };
 
 // ReferenceMind with one conversation, behaving as chatmind::Engine does,

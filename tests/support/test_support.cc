@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "chatmind/windows1251.hpp"
@@ -19,7 +21,10 @@ namespace chatmind::test {
 Texts EntryTexts(const MindLists& lists) {
   Texts texts;
   for (const IndexEntry& entry : lists.SentenceIndex()) {
-    texts.push_back(MakeIndexEntry(entry.sentence(), entry.position()));
+    const std::string_view sentence = entry.sentence(lists.PhraseKeys());
+    // An entry beyond the pairs has no sentence: its position stands alone.
+    texts.push_back(sentence.empty() ? std::to_string(entry.position())
+                                     : MakeIndexEntry(sentence, entry.position()));
   }
   return texts;
 }

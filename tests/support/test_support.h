@@ -23,7 +23,8 @@ std::string W(std::string_view utf8);
 
 using Texts = std::vector<std::string>;
 
-// The text of each entry of SentenceIndex, in order.
+// The text of each entry of SentenceIndex, in order; of an entry beyond
+// the pairs, its position alone.
 Texts EntryTexts(const MindLists& lists);
 
 // A text of up to about `most` bytes (a length `random` picks), made of
