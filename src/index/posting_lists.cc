@@ -38,21 +38,16 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
   std::size_t held = 0;
   std::size_t runs = 0;
   for (std::size_t list = 0; list < lists; ++list) {
-    const std::uint64_t bit = std::uint64_t{1} << (list % kGroupLists);
     std::size_t list_runs = RunsOf(list).count;
     for (std::size_t part = 0; part < parts.size(); ++part) {
-      Group& filled = parts[part].filled[list / kGroupLists];
-      if (list % kGroupLists == 0) filled.before = static_cast<std::uint32_t>(fills[part]);
       const std::uint32_t* count = count_of(parts[part], list);
+      LayOut(parts[part].filled, list, fills[part], count != nullptr);
       if (count == nullptr) continue;
       list_runs += runs_set_aside(parts[part], *count);
-      filled.held |= bit;
       ++fills[part];
     }
-    Group& group = grown.groups[list / kGroupLists];
-    if (list % kGroupLists == 0) group.before = static_cast<std::uint32_t>(held);
+    LayOut(grown.groups, list, held, list_runs > 0);
     if (list_runs == 0) continue;
-    group.held |= bit;
     ++held;
     runs += list_runs;
     if (runs >= UINT32_MAX) throw std::bad_alloc();

@@ -215,6 +215,14 @@ class PostingLists {
     const std::size_t group = list / kGroupLists;
     return group < groups.size() && (groups[group].held >> (list % kGroupLists) & 1) != 0;
   }
+  // Lays out `list` in `groups`, lists in order: whether it is held, and at
+  // the start of a group, how many lists before it are.
+  static void LayOut(std::vector<Group>& groups, std::size_t list, std::size_t held_before,
+                     bool held) {
+    Group& group = groups[list / kGroupLists];
+    if (list % kGroupLists == 0) group.before = static_cast<std::uint32_t>(held_before);
+    if (held) group.held |= std::uint64_t{1} << (list % kGroupLists);
+  }
   // How many of the lists before `list` that `groups` lays out are held.
   static std::size_t HeldBefore(const std::vector<Group>& groups, std::size_t list) {
     const Group& group = groups[list / kGroupLists];
