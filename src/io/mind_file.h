@@ -3,12 +3,9 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "base/uninitialized_allocator.h"
