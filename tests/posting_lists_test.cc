@@ -30,7 +30,7 @@ void Append(PostingLists& lists, const std::vector<Posting>& batch, std::size_t 
             std::size_t threads) {
   std::uint32_t words = 0;
   for (const Posting& posting : batch) words = std::max(words, posting.word + 1);
-  lists.Append(parts, threads, words, [&](std::size_t part, auto&& add) {
+  lists.Append(parts, threads, words, [&](std::size_t part, auto&& add, bool) {
     for (std::size_t i = part * batch.size() / parts; i < (part + 1) * batch.size() / parts; ++i) {
       add(batch[i].kind, batch[i].word, batch[i].item);
     }

@@ -1,6 +1,8 @@
 #ifndef CHATMIND_BASE_RELEASE_H_
 #define CHATMIND_BASE_RELEASE_H_
 
+#include <cstddef>
+
 namespace chatmind {
 
 // Empties `container` and gives its memory back. Assigning {} would not:
@@ -15,6 +17,12 @@ void ReleaseMemory(Container& container) noexcept {
 // megabytes of working memory, which glibc's allocator would otherwise keep
 // resident for as long as the process runs.
 void ReturnFreePages() noexcept;
+
+// Hands the whole pages within [data, data + size), which the caller owns
+// and will not read again, back to the system where it can (Linux), and
+// does nothing elsewhere; their bytes are unspecified afterwards. A buffer
+// read once from front to back need not stay resident behind its reader.
+void DiscardPages(const void* data, std::size_t size) noexcept;
 
 }  // namespace chatmind
 

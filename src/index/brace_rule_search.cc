@@ -26,7 +26,7 @@ void BraceRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
     ids.erase(std::unique(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end()), ids.end());
     ends.push_back(ids.size());
   }
-  rules_.Append(1, 1, vocabulary.size(), [&](std::size_t, auto&& add) {
+  rules_.Append(1, 1, vocabulary.size(), [&](std::size_t, auto&& add, bool) {
     std::size_t at = 0;
     for (std::size_t r = 0; r < kinds.size(); ++r) {
       for (; at < ends[r]; ++at) add(kinds[r], ids[at], static_cast<std::uint32_t>(first + r));

@@ -32,7 +32,7 @@ void ParenRuleSearch::Update(const MindLists& lists, Vocabulary& vocabulary) {
         words_.begin() + word_starts_[rule], words_.begin() + word_starts_[rule + 1],
         [this](std::uint32_t a, std::uint32_t b) { return rules_holding_[a] < rules_holding_[b]; });
   };
-  anchored_.Append(1, 1, vocabulary.size(), [&](std::size_t, auto&& add) {
+  anchored_.Append(1, 1, vocabulary.size(), [&](std::size_t, auto&& add, bool) {
     for (std::size_t rule = first; rule < size(); ++rule) {
       if (word_starts_[rule] == word_starts_[rule + 1]) continue;
       add(kinds[rule - first], *anchor_of(rule), static_cast<std::uint32_t>(rule));

@@ -27,13 +27,15 @@ namespace chatmind {
 // counted first and then filled in place.
 class PostingLists {
  public:
-  // Appends a batch of postings in `parts` parts: `emit(part, add)` gives
-  // each posting of the part, in order, as add(kind, word, item), as often
-  // as it is asked and always alike; the parts may be asked for at the same
-  // time, on up to `threads` threads. Every word is below `words`; items
-  // must increase through the batch, part after part, and lie above every
-  // item held. Throws std::bad_alloc, changing nothing, when memory runs out
-  // or the postings would not fit 32-bit numbers.
+  // Appends a batch of postings in `parts` parts: `emit(part, add, last)`
+  // gives each posting of the part, in order, as add(kind, word, item), as
+  // often as it is asked and always alike; `last` is true when the part is
+  // not asked for again, so that what it reads may go as it goes. The parts
+  // may be asked for at the same time, on up to `threads` threads. Every
+  // word is below `words`; items must increase through the batch, part
+  // after part, and lie above every item held. Throws std::bad_alloc,
+  // changing nothing, when memory runs out or the postings would not fit
+  // 32-bit numbers.
   template <class Emit>
   void Append(std::size_t parts, std::size_t threads, std::size_t words, Emit&& emit) {
     // First pass: how many postings each part brings to each list, and the
@@ -51,13 +53,16 @@ class PostingLists {
         ++own.counts[pending.kind][pending.word];
       };
       Delayed<Pending> delayed;
-      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        const std::size_t k = SentenceKindIndex(kind);
-        PrefetchLine(&own.counts[k][word]);
-        delayed.Push({static_cast<std::uint32_t>(k), word}, count);
-        if (own.postings++ == 0) own.first_high = item >> 16;
-        own.last_high = item >> 16;
-      });
+      emit(
+          part,
+          [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+            const std::size_t k = SentenceKindIndex(kind);
+            PrefetchLine(&own.counts[k][word]);
+            delayed.Push({static_cast<std::uint32_t>(k), word}, count);
+            if (own.postings++ == 0) own.first_high = item >> 16;
+            own.last_high = item >> 16;
+          },
+          /*last=*/false);
       delayed.Drain(count);
     });
     Grown grown = Grow(counted);
@@ -83,12 +88,15 @@ class PostingLists {
         lows[fill.next++] = static_cast<std::uint16_t>(pending.item);
       };
       Delayed<Pending> delayed;
-      emit(part, [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
-        // The part's fills are in the order of their lists.
-        Fill* fill = &own.fills[HeldBefore(own.filled, ListOf(kind, word))];
-        PrefetchLine(fill);
-        delayed.Push({fill, item}, file);
-      });
+      emit(
+          part,
+          [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
+            // The part's fills are in the order of their lists.
+            Fill* fill = &own.fills[HeldBefore(own.filled, ListOf(kind, word))];
+            PrefetchLine(fill);
+            delayed.Push({fill, item}, file);
+          },
+          /*last=*/true);
       delayed.Drain(file);
     });
     Compact(grown);

@@ -85,6 +85,9 @@ class KindWords {
 // holds the codes of all its entries until their postings are filed.
 constexpr std::size_t kLongestCode = 5;
 constexpr std::uint8_t kEndOfEntry = 0;
+// Codes read for the last time are given back this many bytes at a time: a
+// page at a time would cost a call to the system each.
+constexpr std::size_t kDiscardedAtOnce = std::size_t{1} << 18;
 
 // `id` is below Vocabulary::kNone, so one more fits.
 void AppendCode(std::uint32_t id, std::vector<std::uint8_t>& codes) {
@@ -192,9 +195,10 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
     ReleaseMemory(words[part].marks);
   }
 
-  postings_.Append(parts, threads, vocabulary.size(), [&](std::size_t part, auto&& add) {
+  postings_.Append(parts, threads, vocabulary.size(), [&](std::size_t part, auto&& add, bool last) {
     const PartWords& own = words[part];
     const std::uint8_t* at = own.codes.data();
+    const std::uint8_t* unread = at;
     for (std::size_t entry = entry_begin(part); entry < entry_begin(part + 1); ++entry) {
       const SentenceKind kind = kinds_[entry];
       const auto number = static_cast<std::uint32_t>(entry);
@@ -203,6 +207,12 @@ void SentenceSearch::Update(const MindLists& lists, Vocabulary& vocabulary, std:
         add(kind, part == 0 ? id : own.mind_ids[id], number);
       }
       ++at;
+      // Read for the last time, the codes go behind the reader while the
+      // postings take their pages: that is a load's peak of memory.
+      if (last && static_cast<std::size_t>(at - unread) >= kDiscardedAtOnce) {
+        DiscardPages(unread, static_cast<std::size_t>(at - unread));
+        unread = at;
+      }
     }
   });
   // The words go before the position index takes its room.
