@@ -110,5 +110,23 @@ TEST(PostingListsTest, BatchesAndPartsKeepEveryPostingInOrder) {
   }
 }
 
+// A part's postings of one list that take every value of the high bits,
+// from 0 to 0xffff, behind another list: the first still starts a run.
+TEST(PostingListsTest, AListOverEveryValueOfTheHighBits) {
+  const SentenceKind kind = SentenceKind::kStatement;
+  std::vector<Posting> batch = {{kind, 1, 0}, {kind, 0, 5}};
+  std::vector<std::uint32_t> expected = {0};
+  for (std::uint32_t high = 1; high <= 0xffff; ++high) {
+    batch.push_back({kind, 1, high << 16});
+    expected.push_back(high << 16);
+  }
+  PostingLists lists;
+  Append(lists, batch, 1, 1);
+  const PostingList found = lists.Find(kind, 1);
+  EXPECT_EQ(std::vector<std::uint32_t>(found.begin(), found.end()), expected);
+  const PostingList other = lists.Find(kind, 0);
+  EXPECT_EQ(std::vector<std::uint32_t>(other.begin(), other.end()), std::vector<std::uint32_t>{5});
+}
+
 }  // namespace
 }  // namespace chatmind

@@ -38,19 +38,26 @@ class PostingLists {
   // 32-bit numbers.
   template <class Emit>
   void Append(std::size_t parts, std::size_t threads, std::size_t words, Emit&& emit) {
-    // First pass: how many postings each part brings to each list, and the
-    // runs the part spans.
+    // First pass: how many postings and runs each part brings to each list.
     std::vector<Part> counted(parts);
     RunChunks(parts, threads, [&](std::size_t part) {
       Part& own = counted[part];
       // At their size: grown as words came, they took a quarter more.
-      for (std::vector<std::uint32_t>& counts : own.counts) counts.resize(words);
+      for (std::vector<Count>& counts : own.counts) counts.resize(words);
       struct Pending {
-        std::uint32_t kind;
         std::uint32_t word;
+        std::uint16_t high;
+        std::uint8_t kind;
       };
       const auto count = [&own](const Pending& pending) {
-        ++own.counts[pending.kind][pending.word];
+        Count& counted_here = own.counts[pending.kind][pending.word];
+        if (counted_here.postings == 0) {
+          ++own.lists;
+        } else if (counted_here.high != pending.high) {
+          ++counted_here.more_runs;
+        }
+        counted_here.high = pending.high;
+        ++counted_here.postings;
       };
       Delayed<Pending> delayed;
       emit(
@@ -58,9 +65,9 @@ class PostingLists {
           [&](SentenceKind kind, std::uint32_t word, std::uint32_t item) {
             const std::size_t k = SentenceKindIndex(kind);
             PrefetchLine(&own.counts[k][word]);
-            delayed.Push({static_cast<std::uint32_t>(k), word}, count);
-            if (own.postings++ == 0) own.first_high = item >> 16;
-            own.last_high = item >> 16;
+            delayed.Push(
+                {word, static_cast<std::uint16_t>(item >> 16), static_cast<std::uint8_t>(k)},
+                count);
           },
           /*last=*/false);
       delayed.Drain(count);
@@ -79,9 +86,9 @@ class PostingLists {
       };
       const auto file = [&](const Pending& pending) {
         Fill& fill = *pending.fill;
-        const std::uint32_t high = pending.item >> 16;
+        const auto high = static_cast<std::uint16_t>(pending.item >> 16);
         if (fill.high != high) {
-          highs[fill.run] = static_cast<std::uint16_t>(high);
+          highs[fill.run] = high;
           bounds[fill.run++] = fill.next;
           fill.high = high;
         }
@@ -166,28 +173,35 @@ class PostingLists {
     std::size_t pushed_ = 0;
   };
 
-  static constexpr std::uint32_t kNoHigh = UINT32_MAX;
-  // The bound of a run that no posting started.
-  static constexpr std::uint32_t kUnused = UINT32_MAX;
-
   // Where a part writes the postings of one list: the index of the next,
   // the run that a posting of other high bits than the last starts, and
-  // those bits (kNoHigh before the first).
+  // those bits (before the first, bits that the first posting's are not).
+  // Packed: a million-pair mind files through a million of them at its
+  // peak of memory.
+#pragma pack(push, 2)
   struct Fill {
     std::uint32_t next;
     std::uint32_t run;
-    std::uint32_t high;
+    std::uint16_t high;
   };
-  // What a part brings to the lists. `counts`, by kind and word: how many
-  // postings, until the lists are laid out. Then `filled` says, a bit for
-  // each list, which lists the part brings postings to, and `fills` writes
-  // them, in the order of the lists: while the part files, it keeps sixteen
-  // bytes for 64 lists where its counts take four bytes a list.
+#pragma pack(pop)
+  // What a part brings to one list: how many postings, and in how many
+  // runs: the high bits of the last posting counted, and the runs after the
+  // first, which are fewer than the 65,536 values of the high bits.
+  struct Count {
+    std::uint32_t postings = 0;
+    std::uint16_t high = 0;
+    std::uint16_t more_runs = 0;
+  };
+  // What a part brings to the lists. `counts`, by kind and word, until the
+  // lists are laid out. Then `filled` says, a bit for each list, which lists
+  // the part brings postings to, and `fills` writes them, in the order of
+  // the lists: while the part files, it keeps sixteen bytes for 64 lists
+  // where its counts take eight bytes a list.
   struct Part {
-    std::array<std::vector<std::uint32_t>, kSentenceKinds> counts;
-    std::size_t postings = 0;
-    std::uint32_t first_high = 0;
-    std::uint32_t last_high = 0;
+    std::array<std::vector<Count>, kSentenceKinds> counts;
+    // How many lists the part brings postings to.
+    std::size_t lists = 0;
     std::vector<Group> filled;
     std::vector<Fill> fills;
   };
@@ -248,12 +262,10 @@ class PostingLists {
   // Lays out the lists grown by a batch whose parts bring what `parts`
   // counted: the old postings and their runs are copied to their new
   // places, and each part gets a Fill for each list it brings postings to,
-  // and gives up its counts.
-  // A part's postings of a list take at most as many runs as there are
-  // postings or runs that the part spans, and that many are set aside.
+  // and gives up its counts: the runs that it counts are set aside for it.
   Grown Grow(std::vector<Part>& parts) const;
-  // Drops the runs set aside that no posting started, and joins each list's
-  // neighbouring runs of the same high bits, which parts and batches leave.
+  // Joins each list's neighbouring runs of the same high bits, which parts
+  // and batches leave.
   static void Compact(Grown& grown);
 
   // The runs of list l (ListOf), or of the n-th list that holds postings
