@@ -51,11 +51,12 @@ class PostingLists {
       };
       const auto count = [&own](const Pending& pending) {
         Count& counted_here = own.counts[pending.kind][pending.word];
-        if (counted_here.postings == 0) {
-          ++own.lists;
-        } else if (counted_here.high != pending.high) {
-          ++counted_here.more_runs;
-        }
+        // Without branches: whether a posting starts a list or a run is
+        // as likely as not.
+        const bool first = counted_here.postings == 0;
+        const bool new_run = !first & (counted_here.high != pending.high);
+        own.lists += first ? 1 : 0;
+        counted_here.more_runs = static_cast<std::uint16_t>(counted_here.more_runs + new_run);
         counted_here.high = pending.high;
         ++counted_here.postings;
       };
