@@ -44,8 +44,8 @@ PostingLists::Grown PostingLists::Grow(std::vector<Part>& parts) const {
       LayOut(part.filled, list, part.fills.size(), count != nullptr);
       if (count == nullptr) continue;
       const std::uint32_t count_runs = std::uint32_t{count->more_runs} + 1;
-      // Other bits than the first posting's, which are the last's only
-      // when the part's postings of the list take one run.
+      // High bits that the first posting's are not: the last posting's,
+      // unless the part's postings of the list take only one run.
       const auto unlike_first =
           static_cast<std::uint16_t>(count->more_runs > 0 ? count->high : count->high + 1);
       part.fills.push_back({count->postings, count_runs, unlike_first});
